@@ -34,7 +34,7 @@ check() {
 }
 
 layer build check build bash -c 'cmake -S . -B build -G Ninja && cmake --build build'
-layer lint check lint bash -c 'cd interface && npx eslint . && npx prettier --check .'
+layer lint check lint bash -c 'cd interface && npx tsc --noEmit -p tsconfig.json && npx eslint . && npx prettier --check .'
 layer cpp bash -c "cd build && ctest --output-on-failure --output-junit '$RESULTS/cpp.xml' -j2 --timeout 300"
 layer interface bash -c "cd interface && npx vitest run --reporter=default --reporter=junit --outputFile.junit='$RESULTS/interface.xml'"
 for runner in scripts/test-layers/*.sh; do
