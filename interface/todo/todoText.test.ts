@@ -39,7 +39,11 @@ describe('parseTodoDoc', () => {
           raw(''),
         ],
       },
-      { title: 'Completati', headingLine: '## Completati', nodes: [task('old', '', true), raw('')] },
+      {
+        title: 'Completati',
+        headingLine: '## Completati',
+        nodes: [task('old', '', true), raw('')],
+      },
     ]);
   });
 

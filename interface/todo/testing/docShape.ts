@@ -3,9 +3,7 @@
 import type { TaskNode, TodoDoc, TodoSection } from '../todoDoc';
 import { tasksOf } from '../todoDoc';
 
-export type NodeShape =
-  | { task: string; indent: string; checked: boolean }
-  | { raw: string };
+export type NodeShape = { task: string; indent: string; checked: boolean } | { raw: string };
 
 export interface SectionShape {
   title: string | undefined;
