@@ -1,0 +1,32 @@
+import { t } from './text';
+
+/** Outline could not be reached. The only failure that sends a document into its offline path. */
+export class NetworkError extends Error {
+  override readonly name = 'NetworkError';
+
+  constructor(message: string, options?: { cause?: unknown }) {
+    super(message, options);
+  }
+}
+
+/** Outline answered 401: the sign-in has expired. */
+export class UnauthorizedError extends Error {
+  override readonly name = 'UnauthorizedError';
+
+  constructor() {
+    super(t('auth.expired'));
+  }
+}
+
+/** Outline refused a request with a status other than 401. */
+export class OutlineHttpError extends Error {
+  override readonly name = 'OutlineHttpError';
+  readonly status: number;
+
+  constructor(method: string, status: number, serverMessage?: unknown) {
+    const detail =
+      typeof serverMessage === 'string' && serverMessage !== '' ? `: ${serverMessage}` : '';
+    super(`Outline ${method} failed (HTTP ${status})${detail}`);
+    this.status = status;
+  }
+}

@@ -1,0 +1,82 @@
+import { useSyncExternalStore } from 'react';
+
+export interface Palette {
+  /** Screen background; text and icons on accent buttons. */
+  background: string;
+  /** Primary text, sheet titles, ordinary sheet actions. */
+  ink: string;
+  /** Secondary text, labels, the cancel action. */
+  subtle: string;
+  /** Tertiary text, hints, inactive icons and tabs. */
+  faint: string;
+  /** Hairlines, borders, the sheet's grab bar. */
+  rule: string;
+  /** Active tab, buttons, links, busy indicators, the synced dot. */
+  accent: string;
+  /** Completed tasks and checked items. */
+  done: string;
+  /** Destructive actions and error texts. */
+  danger: string;
+  /** Action sheet surface. */
+  sheet: string;
+  /** Input fields and notice rows. */
+  field: string;
+  /** Backdrop behind sheets and dialogs. */
+  overlay: string;
+}
+
+export const LIGHT_PALETTE: Readonly<Palette> = {
+  background: '#F4F8F7',
+  ink: '#14211F',
+  subtle: '#6E7F7C',
+  faint: '#9FB0AD',
+  rule: '#D9E4E2',
+  accent: '#0EA79A',
+  done: '#93A5A2',
+  danger: '#C4544D',
+  sheet: '#FDFEFE',
+  field: '#EAF1F0',
+  overlay: 'rgba(12, 21, 20, 0.45)',
+};
+
+export const DARK_PALETTE: Readonly<Palette> = {
+  background: '#0C1514',
+  ink: '#E8EFEE',
+  subtle: '#7A8C89',
+  faint: '#546663',
+  rule: '#22312F',
+  accent: '#42DED1',
+  done: '#5E706D',
+  danger: '#E07A73',
+  sheet: '#132220',
+  field: '#0F1B1A',
+  overlay: 'rgba(0, 0, 0, 0.6)',
+};
+
+export type ColorScheme = 'light' | 'dark';
+
+const DARK_QUERY = '(prefers-color-scheme: dark)';
+
+function darkQuery(): MediaQueryList | null {
+  return typeof globalThis.matchMedia === 'function' ? globalThis.matchMedia(DARK_QUERY) : null;
+}
+
+function subscribe(onChange: () => void): () => void {
+  const query = darkQuery();
+  query?.addEventListener('change', onChange);
+  return () => query?.removeEventListener('change', onChange);
+}
+
+function currentScheme(): ColorScheme {
+  return darkQuery()?.matches ? 'dark' : 'light';
+}
+
+/** The system's colour scheme, following its changes while the page is open. */
+export function useColorScheme(): ColorScheme {
+  return useSyncExternalStore(subscribe, currentScheme, () => 'light');
+}
+
+/** The palette of the system's colour scheme; switches at once when the scheme changes. */
+export function useTheme(): Readonly<Palette> {
+  return useColorScheme() === 'dark' ? DARK_PALETTE : LIGHT_PALETTE;
+}
