@@ -18,43 +18,49 @@ export type FlatEntry =
  * an order without any known section changes nothing.
  */
 export function applyFlatOrder(doc: TodoDoc, order: readonly FlatEntry[]): TodoDoc {
-  const sectionIndexById = new Map(doc.sections.map((section, index) => [section.id, index]));
-  const home = new Map<string, { task: TaskNode; sectionIndex: number }>();
-  doc.sections.forEach(({ nodes }, sectionIndex) => {
-    for (const node of nodes)
-      if (node.type === 'task') home.set(node.id, { task: node, sectionIndex });
+  const { sections } = doc;
+  const sectionIndexById = new Map(sections.map((section, index) => [section.id, index]));
+  // Every task gets an ordinal, so one map serves all the lookups by id.
+  const ordinalById = new Map<string, number>();
+  const taskAt: TaskNode[] = [];
+  const homeAt: number[] = [];
+  sections.forEach(({ nodes }, sectionIndex) => {
+    for (const node of nodes) {
+      if (node.type !== 'task') continue;
+      ordinalById.set(node.id, taskAt.length);
+      taskAt.push(node);
+      homeAt.push(sectionIndex);
+    }
   });
 
   // Tasks listed before the first header belong to the first listed section.
   const first = order.find((entry) => entry.type === 'section' && sectionIndexById.has(entry.id));
   if (!first) return doc;
   let current = sectionIndexById.get(first.id)!;
-  const assigned = new Map<number, TaskNode[]>();
-  const listed = new Set<string>();
-  const listedFrom = new Set<number>();
+  const listed = new Uint8Array(taskAt.length);
+  const assigned: TaskNode[][] = sections.map(() => []);
+  const rebuild: boolean[] = sections.map(() => false);
   for (const entry of order) {
     if (entry.type === 'section') {
       current = sectionIndexById.get(entry.id) ?? current;
       continue;
     }
-    const found = home.get(entry.id);
-    if (!found || listed.has(entry.id)) continue;
-    listed.add(entry.id);
-    listedFrom.add(found.sectionIndex);
-    const task = found.sectionIndex === current ? found.task : withoutIndent(found.task);
-    const tasks = assigned.get(current);
-    if (tasks) tasks.push(task);
-    else assigned.set(current, [task]);
+    const ordinal = ordinalById.get(entry.id);
+    if (ordinal === undefined || listed[ordinal]) continue;
+    listed[ordinal] = 1;
+    const task = taskAt[ordinal]!;
+    const from = homeAt[ordinal]!;
+    assigned[current]!.push(from === current ? task : withoutIndent(task));
+    rebuild[from] = rebuild[current] = true;
   }
 
   const changes = new Map<number, readonly TodoNode[]>();
-  doc.sections.forEach(({ nodes }, index) => {
-    if (!assigned.has(index) && !listedFrom.has(index)) return;
-    const tasks = [
-      ...(assigned.get(index) ?? []),
-      ...nodes.filter((node) => node.type === 'task' && !listed.has(node.id)),
-    ];
-    changes.set(index, rebuilt(nodes, tasks));
+  sections.forEach(({ nodes }, index) => {
+    if (!rebuild[index]) return;
+    const unlisted = nodes.filter(
+      (node) => node.type === 'task' && !listed[ordinalById.get(node.id)!],
+    );
+    changes.set(index, rebuilt(nodes, [...assigned[index]!, ...unlisted]));
   });
   return changes.size === 0 ? doc : withSectionNodes(doc, changes);
 }
