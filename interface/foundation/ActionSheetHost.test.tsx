@@ -75,10 +75,13 @@ describe('the host', () => {
 
   it('hides the sheet and then runs the pressed action', () => {
     render(<ActionSheetHost />);
+    const sheetOnScreen: boolean[] = [];
+    const onDelete = vi.fn(() => sheetOnScreen.push(screen.queryByRole('dialog') !== null));
     const shown = sheet();
-    present(shown);
+    present({ ...shown, actions: [shown.actions[0]!, { label: 'Delete', onPress: onDelete }] });
     fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
-    expect(shown.actions[1]?.onPress).toHaveBeenCalledTimes(1);
+    expect(onDelete).toHaveBeenCalledTimes(1);
+    expect(sheetOnScreen).toEqual([false]);
     expect(shown.actions[0]?.onPress).not.toHaveBeenCalled();
     expect(screen.queryByRole('dialog')).toBeNull();
   });

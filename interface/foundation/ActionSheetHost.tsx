@@ -1,4 +1,5 @@
 import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
+import { flushSync } from 'react-dom';
 import { registerSheetPresenter, type ActionSheet, type SheetAction } from './actionSheet';
 import { FONTS } from './fonts';
 import { springSlide } from './spring';
@@ -49,7 +50,8 @@ export function ActionSheetHost() {
   const run = (from: Shown, action: SheetAction) => {
     // A sheet that has been replaced or dismissed runs nothing.
     if (current.current !== from) return;
-    dismiss();
+    // The sheet is off the screen before the action runs, even if the action blocks the page.
+    flushSync(dismiss);
     action.onPress();
   };
 
