@@ -1,8 +1,9 @@
 // @vitest-environment node
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { withStableIds } from './stableIds';
 import { allTasks, lines, sectionTitled, taskWithText } from './testing/docShape';
-import type { TodoDoc } from './todoDoc';
+import type { TodoDoc, TodoNode, TodoSection } from './todoDoc';
 import { parseTodoDoc, serializeTodoDoc } from './todoText';
 
 function reload(previous: TodoDoc, text: string): TodoDoc {
@@ -89,5 +90,70 @@ describe('withStableIds', () => {
     const next = reload(shown, '## A⏎- [ ] loose');
     expect(next.sections[0]!.id).toBe(shown.sections[1]!.id);
     expect(allTasks(next)[0]!.id).not.toBe(allTasks(shown)[0]!.id);
+  });
+});
+
+// The pairing rule written out plainly, quadratic and obvious: each new section or line takes
+// the id of the first unused old one with the same key, lines only within paired sections.
+function referenceIds(previous: TodoDoc, next: TodoDoc): string[] {
+  const sectionKey = (s: TodoSection) => s.headingLine ?? '\0untitled';
+  const nodeKey = (n: TodoNode) => (n.type === 'task' ? `t${n.indent}|${n.rawText}` : `r${n.line}`);
+  const usedSections = new Set<TodoSection>();
+  return next.sections.flatMap((section) => {
+    const match = previous.sections.find(
+      (old) => !usedSections.has(old) && sectionKey(old) === sectionKey(section),
+    );
+    if (!match) return [section.id, ...section.nodes.map((n) => n.id)];
+    usedSections.add(match);
+    const usedNodes = new Set<TodoNode>();
+    return [
+      match.id,
+      ...section.nodes.map((node) => {
+        const old = match.nodes.find((o) => !usedNodes.has(o) && nodeKey(o) === nodeKey(node));
+        if (!old) return node.id;
+        usedNodes.add(old);
+        return old.id;
+      }),
+    ];
+  });
+}
+
+const ids = (doc: TodoDoc) => doc.sections.flatMap((s) => [s.id, ...s.nodes.map((n) => n.id)]);
+
+describe('withStableIds on any pair of texts', () => {
+  const line = fc.constantFrom(
+    '## A',
+    '## B',
+    '',
+    'prose',
+    '- [ ] a',
+    '- [x] a',
+    '  - [ ] a',
+    '- [ ] b',
+  );
+  const text = fc.array(line, { maxLength: 14 }).map((ls) => ls.join('\n'));
+
+  it('pairs sections and lines as the plain rule does', () => {
+    fc.assert(
+      fc.property(text, text, (before, after) => {
+        const previous = parseTodoDoc(before);
+        const next = parseTodoDoc(after);
+        const result = withStableIds(previous, next);
+        expect(ids(result)).toEqual(referenceIds(previous, next));
+        expect(serializeTodoDoc(result)).toBe(after);
+      }),
+    );
+  });
+
+  it('pairs the lines of a text with an edited copy of it', () => {
+    fc.assert(
+      fc.property(text, fc.nat(), line, (before, at, inserted) => {
+        const lines = before.split('\n');
+        lines.splice(at % (lines.length + 1), 0, inserted);
+        const previous = parseTodoDoc(before);
+        const next = parseTodoDoc(lines.join('\n'));
+        expect(ids(withStableIds(previous, next))).toEqual(referenceIds(previous, next));
+      }),
+    );
   });
 });

@@ -33,21 +33,34 @@ class Queues<T> {
   }
 }
 
-function sameNode(a: TodoNode, b: TodoNode): boolean {
-  if (a.type === 'raw' || b.type === 'raw') return a.type === b.type && nodeKey(a) === nodeKey(b);
-  return a.indent === b.indent && a.checked === b.checked && a.rawText === b.rawText;
+/** Whether two lines have the same key, compared field by field without building it. */
+function sameKey(a: TodoNode, b: TodoNode): boolean {
+  if (a.type === 'raw') return b.type === 'raw' && a.line === b.line;
+  return b.type === 'task' && a.indent === b.indent && a.rawText === b.rawText;
+}
+
+/** A new line with the id of the old one it matched; the old record itself if nothing differs. */
+function carried(match: TodoNode, node: TodoNode): TodoNode {
+  const unchanged =
+    match.type === 'raw' || (node.type === 'task' && match.checked === node.checked);
+  return unchanged ? match : { ...node, id: match.id };
 }
 
 function carryNodes(previous: TodoSection, next: TodoSection): TodoSection {
-  const queues = new Queues(previous.nodes, nodeKey);
-  const nodes = next.nodes.map((node) => {
-    const match = queues.take(nodeKey(node));
-    if (!match) return node;
-    // An unchanged line keeps the very record that was shown.
-    return sameNode(match, node) ? match : { ...node, id: match.id };
-  });
-  const unchanged =
-    nodes.length === previous.nodes.length && nodes.every((node, i) => node === previous.nodes[i]);
+  const before = previous.nodes;
+  const after = next.nodes;
+  let nodes: TodoNode[];
+  // Most sections come back with the same lines in the same order, which pair up by position.
+  if (before.length === after.length && after.every((node, i) => sameKey(before[i]!, node))) {
+    nodes = after.map((node, i) => carried(before[i]!, node));
+  } else {
+    const queues = new Queues(before, nodeKey);
+    nodes = after.map((node) => {
+      const match = queues.take(nodeKey(node));
+      return match ? carried(match, node) : node;
+    });
+  }
+  const unchanged = nodes.length === before.length && nodes.every((node, i) => node === before[i]);
   return unchanged ? previous : { ...next, id: previous.id, nodes };
 }
 
