@@ -1,11 +1,16 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { AuthenticationGate } from './foundation/Gate';
 import { LANGUAGE } from './foundation/language';
 import { Root } from './foundation/Root';
+import type { Screens } from './foundation/screens';
 
-// The authentication gate mounts here: the busy view while the host reports the sign-in state,
-// then the sign-in screen or the signed-in interface.
-const authenticationGate = null;
+// The screens of the two tabs. A tab whose screen is not listed shows an empty layer.
+const SCREENS: Screens = {};
+
+// The busy view while the host reports the sign-in state, then the sign-in screen or the
+// signed-in interface.
+const authenticationGate = <AuthenticationGate screens={SCREENS} />;
 
 // The page document declares Italian; the interface speaks the language of the system's locale.
 document.documentElement.lang = LANGUAGE;

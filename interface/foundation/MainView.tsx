@@ -1,0 +1,88 @@
+import { useState, type ReactNode } from 'react';
+import type { Screens } from './screens';
+import { TabBar, type TabKey } from './TabBar';
+import { useTheme } from './theme';
+import { useDeepLinkNote } from './useDeepLinkNote';
+
+interface Tabs {
+  active: TabKey;
+  /** Tabs shown at least once; their screens stay mounted with their state. */
+  mounted: readonly TabKey[];
+}
+
+function select(tabs: Tabs, tab: TabKey): Tabs {
+  if (tabs.active === tab) return tabs;
+  return {
+    active: tab,
+    mounted: tabs.mounted.includes(tab) ? tabs.mounted : [...tabs.mounted, tab],
+  };
+}
+
+function Layer({ shown, tab, children }: { shown: boolean; tab: TabKey; children: ReactNode }) {
+  return (
+    <div
+      role="tabpanel"
+      data-tab={tab}
+      aria-hidden={!shown}
+      inert={!shown}
+      style={{
+        position: 'absolute',
+        inset: 0,
+        display: 'flex',
+        flexDirection: 'column',
+        // Hidden rather than removed from layout, so the screen keeps its scroll positions.
+        visibility: shown ? 'visible' : 'hidden',
+        pointerEvents: shown ? 'auto' : 'none',
+      }}
+    >
+      {children}
+    </div>
+  );
+}
+
+/** The signed-in interface: the screen of the active tab above the tab bar. */
+export function MainView({ screens }: { screens: Screens }) {
+  const palette = useTheme();
+  const [tabs, setTabs] = useState<Tabs>({ active: 'todo', mounted: ['todo'] });
+  const link = useDeepLinkNote();
+
+  // A new link to a note or a collection brings the notes tab forward.
+  const [seenLink, setSeenLink] = useState(link);
+  if (seenLink !== link) {
+    setSeenLink(link);
+    if (link.noteId !== null || link.collectionId !== null) setTabs(select(tabs, 'notes'));
+  }
+
+  const { todo: TodoScreen, notes: NotesScreen } = screens;
+  return (
+    <div
+      style={{
+        flex: 1,
+        minHeight: 0,
+        display: 'flex',
+        flexDirection: 'column',
+        background: palette.background,
+      }}
+    >
+      <div style={{ flex: 1, minHeight: 0, position: 'relative' }}>
+        {tabs.mounted.map((tab) => {
+          const shown = tab === tabs.active;
+          return (
+            <Layer key={tab} tab={tab} shown={shown}>
+              {tab === 'todo' && TodoScreen && <TodoScreen visible={shown} />}
+              {tab === 'notes' && NotesScreen && (
+                <NotesScreen
+                  visible={shown}
+                  openNoteId={link.noteId}
+                  openCollectionId={link.collectionId}
+                  onOpened={link.clear}
+                />
+              )}
+            </Layer>
+          );
+        })}
+      </div>
+      <TabBar active={tabs.active} onSelect={(tab) => setTabs((current) => select(current, tab))} />
+    </div>
+  );
+}
