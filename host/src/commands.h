@@ -1,0 +1,49 @@
+// The command table of the bridge: six named commands with JSON arguments and asynchronous answers.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <boost/asio/thread_pool.hpp>
+#include <nlohmann/json.hpp>
+
+#include "host.h"
+
+namespace tarn {
+
+struct CommandAnswer {
+  bool ok = true;
+  nlohmann::json value;  // the result when ok
+  std::string error;     // the plain error text otherwise
+
+  static CommandAnswer success(nlohmann::json value) { return {true, std::move(value), {}}; }
+  static CommandAnswer failure(std::string text) { return {false, nullptr, std::move(text)}; }
+};
+
+// Delivers the one answer of a call; the caller decides on which thread it lands.
+using Reply = std::function<void(CommandAnswer)>;
+
+// Writes one diagnostic line (without its line break) to standard error.
+using LineWriter = std::function<void(const std::string& line)>;
+
+class CommandTable {
+ public:
+  CommandTable(Host& host, boost::asio::thread_pool& runtime, LineWriter write_line);
+
+  // Handles a call to `name`: tarn_log is answered before this returns; the five others are
+  // checked, then run as tasks on the runtime and answered from there. Returns false, without
+  // answering, for a name that is not one of the six (letter case counts).
+  bool handle(const std::string& name, const nlohmann::json& args, Reply reply);
+
+ private:
+  void run_async(Reply reply, std::function<CommandAnswer()> work);
+
+  Host& host_;
+  boost::asio::thread_pool& runtime_;
+  LineWriter write_line_;
+};
+
+// The bridge's own answer for a name the table does not handle.
+std::string command_not_found(const std::string& name);
+
+}  // namespace tarn

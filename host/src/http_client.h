@@ -1,0 +1,44 @@
+// One HTTP request per call over libcurl (a new easy handle each time). A dead server or a
+// stalled connection ends in libcurl's own description of the failure, never in a hang.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "result.h"
+
+namespace tarn {
+
+struct HttpLimits {
+  // Time allowed for resolving the name and opening the connection (TCP and TLS).
+  std::chrono::milliseconds connect_timeout = std::chrono::seconds(15);
+  // A transfer slower than one byte per second for this long is abandoned.
+  std::chrono::seconds low_speed_time = std::chrono::seconds(30);
+};
+
+struct HttpRequest {
+  enum class Method { get, post } method = Method::post;
+  std::string url;
+  std::optional<std::string> content_type;
+  std::optional<std::string> bearer_token;
+  std::string body;  // sent only with POST
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string reason;  // the reason phrase of the status, e.g. "Bad Request"
+  std::string body;
+};
+
+// libcurl must be initialised once per process before threads start (curl_global_init).
+void init_http();
+
+// Sends the request; the error text is libcurl's description, passed on unchanged.
+Result<HttpResponse> send_http(const HttpRequest& request, const HttpLimits& limits);
+
+// The standard reason phrase of a status code; empty for an unknown code.
+std::string standard_reason_phrase(long status);
+
+}  // namespace tarn

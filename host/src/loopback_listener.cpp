@@ -1,0 +1,190 @@
+#include "loopback_listener.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <boost/asio.hpp>
+#include <memory>
+#include <optional>
+
+#include "form_encoding.h"
+#include "utf8.h"
+
+namespace tarn {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+std::string_view request_target(std::string_view text) {
+  std::string_view line = text.substr(0, text.find('\n'));
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+  size_t i = 0;
+  for (int piece = 0; piece < 2; ++piece) {
+    while (i < line.size() && is_space(line[i])) ++i;
+    size_t start = i;
+    while (i < line.size() && !is_space(line[i])) ++i;
+    if (piece == 1) return line.substr(start, i - start);
+  }
+  return {};
+}
+
+// The query of "http://127.0.0.1" + target, or the URL parser's description of why it is invalid.
+Result<std::string> query_of(std::string_view target) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  std::string text = "http://127.0.0.1" + std::string(target);
+  if (CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0)) {
+    return error(curl_url_strerror(code));
+  }
+  char* query = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_QUERY, &query, 0) != CURLUE_OK || query == nullptr) {
+    return std::string();
+  }
+  std::string out(query);
+  curl_free(query);
+  return out;
+}
+
+// Serves connections one at a time until a redirect arrives, the wait limit passes, or accepting
+// or reading fails.
+class CodeWaiter {
+ public:
+  CodeWaiter(asio::io_context& io, tcp::acceptor& acceptor, std::string_view expected_state)
+      : io_(io), acceptor_(acceptor), expected_state_(expected_state) {}
+
+  Result<std::string> run(std::chrono::milliseconds limit) {
+    asio::steady_timer deadline(io_, limit);
+    deadline.async_wait([this](boost::system::error_code ec) {
+      if (!ec) finish(error("Timeout: login non completato."));
+    });
+    do_accept();
+    while (!outcome_ && io_.run_one() > 0) {
+    }
+    deadline.cancel();
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+    if (socket_) socket_->close(ignored);
+    return outcome_ ? *outcome_ : error("Timeout: login non completato.");
+  }
+
+ private:
+  void finish(Result<std::string> outcome) {
+    if (!outcome_) outcome_ = std::move(outcome);
+  }
+
+  void do_accept() {
+    socket_.emplace(io_);
+    acceptor_.async_accept(*socket_, [this](boost::system::error_code ec) { on_accept(ec); });
+  }
+
+  void on_accept(boost::system::error_code ec) {
+    if (outcome_) return;
+    if (ec) return finish(error(ec.message()));
+    socket_->async_read_some(asio::buffer(buffer_), [this](boost::system::error_code ec, size_t n) {
+      on_read(ec, n);
+    });
+  }
+
+  void on_read(boost::system::error_code ec, size_t size) {
+    if (outcome_) return;
+    // A peer that closes before sending anything reads as an empty request.
+    if (ec && ec != asio::error::eof) return finish(error(ec.message()));
+    std::string text = utf8_lossy(std::string_view(buffer_.data(), size));
+    RequestMeaning meaning = interpret_request(text, expected_state_);
+    if (std::holds_alternative<StrayRequest>(meaning)) {
+      respond("ok");
+      return do_accept();
+    }
+    if (auto* unparsable = std::get_if<UnparsableRedirect>(&meaning)) {
+      close_socket();
+      return finish(error(unparsable->description));
+    }
+    respond(completion_page);
+    finish(std::get<Redirect>(meaning).outcome);
+  }
+
+  // Writes one answer and closes the connection; failures are ignored.
+  void respond(std::string_view body) {
+    boost::system::error_code ignored;
+    asio::write(*socket_, asio::buffer(listener_answer(body)), ignored);
+    socket_->shutdown(tcp::socket::shutdown_send, ignored);
+    close_socket();
+  }
+
+  void close_socket() {
+    boost::system::error_code ignored;
+    socket_->close(ignored);
+  }
+
+  asio::io_context& io_;
+  tcp::acceptor& acceptor_;
+  std::string_view expected_state_;
+  std::optional<tcp::socket> socket_;
+  std::array<char, request_buffer_size> buffer_{};
+  std::optional<Result<std::string>> outcome_;
+};
+
+}  // namespace
+
+std::string listener_answer(std::string_view body) {
+  std::string answer =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";
+  answer += std::to_string(body.size());
+  answer += "\r\nConnection: close\r\n\r\n";
+  answer += body;
+  return answer;
+}
+
+RequestMeaning interpret_request(std::string_view bytes, std::string_view expected_state) {
+  std::string_view target = request_target(bytes);
+  if (!target.starts_with("/oauth")) return StrayRequest{};
+  Result<std::string> query = query_of(target);
+  if (!query) return UnparsableRedirect{query.error()};
+
+  std::optional<std::string> code, state, failure;
+  for (auto& [name, value] : form_decode(*query)) {
+    if (name == "code") code = value;
+    if (name == "state") state = value;
+    if (name == "error") failure = value;
+  }
+  if (failure) return Redirect{error("Outline ha rifiutato il login: " + *failure)};
+  if (!state || *state != expected_state) {
+    return Redirect{error("State non corrispondente, login annullato.")};
+  }
+  if (!code) return Redirect{error("Nessun authorization code nella risposta.")};
+  return Redirect{*code};
+}
+
+Result<std::string> wait_for_code(std::string_view expected_state, const LoopbackOptions& options) {
+  const std::string unavailable = "Porta " + std::to_string(options.port) + " non disponibile: ";
+  asio::io_context io;
+  tcp::acceptor acceptor(io);
+
+  boost::system::error_code ec;
+  tcp::resolver resolver(io);
+  auto endpoints = resolver.resolve(options.address, std::to_string(options.port),
+                                    tcp::resolver::numeric_service, ec);
+  if (ec) return error(unavailable + ec.message());
+  std::string last_failure = "could not resolve to any address";
+  bool listening = false;
+  auto try_listen = [&](const tcp::endpoint& endpoint) {
+    acceptor.close(ec);
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    return !ec;
+  };
+  for (const auto& entry : endpoints) {
+    listening = try_listen(entry.endpoint());
+    if (listening) break;
+    last_failure = ec.message();
+  }
+  if (!listening) return error(unavailable + last_failure);
+
+  CodeWaiter waiter(io, acceptor, expected_state);
+  return waiter.run(options.wait_limit);
+}
+
+}  // namespace tarn

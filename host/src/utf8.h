@@ -1,0 +1,18 @@
+// Small UTF-8 helpers for environment values and bytes read from sockets.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarn {
+
+bool is_valid_utf8(std::string_view text);
+
+// True when every code point of valid UTF-8 text has the Unicode White_Space property
+// (also for the empty text).
+bool is_all_unicode_white_space(std::string_view text);
+
+// Decodes bytes as UTF-8, replacing each invalid sequence with U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace tarn

@@ -1,0 +1,305 @@
+#include "web_window.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "asset_routes.h"
+#include "navigation_policy.h"
+#include "page_script.h"
+
+namespace tarn {
+namespace {
+
+using nlohmann::json;
+
+// The bridge global: window.__TARN__.core.invoke(name, args) returns a promise that resolves with
+// the command's result or rejects with its error text as a plain string.
+constexpr const char* bridge_script = R"js((function () {
+  if (window.__TARN__) return;
+  var handler = window.webkit.messageHandlers.tarn;
+  function invoke(name, args) {
+    return new Promise(function (resolve) {
+      resolve(JSON.stringify({ name: String(name), args: args === undefined ? {} : args }));
+    })
+      .then(function (call) {
+        return handler.postMessage(call);
+      })
+      .then(
+        function (reply) {
+          var answer = JSON.parse(reply);
+          if (answer.ok) return answer.value;
+          throw { tarnError: answer.error };
+        },
+        function (failure) {
+          throw { tarnError: String((failure && failure.message) || failure) };
+        },
+      )
+      .catch(function (failure) {
+        throw failure && typeof failure.tarnError === 'string' ? failure.tarnError : String(failure);
+      });
+  }
+  var core = Object.freeze({ invoke: invoke });
+  Object.defineProperty(window, '__TARN__', { value: Object.freeze({ core: core }) });
+})();)js";
+
+struct Shell {
+  WindowOptions options;
+  CommandTable* commands = nullptr;
+  UrlOpener* opener = nullptr;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
+Shell& shell() {
+  static Shell instance;
+  return instance;
+}
+
+// --- Assets -----------------------------------------------------------------------------------
+
+void finish_with(WebKitURISchemeRequest* request, int status, GBytes* bytes,
+                 const std::string& content_type) {
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer) {
+  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
+  std::optional<std::string> resource;
+  std::string path;
+  if (uri != nullptr) {
+    const char* host = g_uri_get_host(uri);
+    path = g_uri_get_path(uri);
+    resource = asset_resource_path(host ? host : "", path);
+    g_uri_unref(uri);
+  }
+  GBytes* bytes = resource ? g_resources_lookup_data(resource->c_str(),
+                                                     G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)
+                           : nullptr;
+  if (bytes == nullptr) {
+    static constexpr char missing[] = "Not found";
+    GBytes* body = g_bytes_new_static(missing, sizeof missing - 1);
+    finish_with(request, 404, body, "text/plain; charset=utf-8");
+    g_bytes_unref(body);
+    return;
+  }
+  finish_with(request, 200, bytes, asset_content_type(*resource));
+  g_bytes_unref(bytes);
+}
+
+// --- Bridge -----------------------------------------------------------------------------------
+
+// One pending call: the reply and its JavaScript context stay referenced until it is answered.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  std::string envelope;
+};
+
+gboolean deliver_reply(gpointer data) {
+  std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
+  JSCValue* value = jsc_value_new_string(pending->context, pending->envelope.c_str());
+  webkit_script_message_reply_return_value(pending->reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(pending->reply);
+  g_object_unref(pending->context);
+  return G_SOURCE_REMOVE;
+}
+
+std::string envelope_of(const CommandAnswer& answer) {
+  json envelope = answer.ok ? json{{"ok", true}, {"value", answer.value}}
+                            : json{{"ok", false}, {"error", answer.error}};
+  return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Answers on the main thread: at once when called there (tarn_log), else through its main loop.
+Reply reply_for(WebKitScriptMessageReply* reply, JSCContext* context) {
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(context);
+  return [reply, context](CommandAnswer answer) {
+    auto* pending = new PendingReply{reply, context, envelope_of(answer)};
+    g_main_context_invoke(nullptr, deliver_reply, pending);
+  };
+}
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer) {
+  Reply answer = reply_for(reply, jsc_value_get_context(message));
+  json call = nullptr;
+  if (jsc_value_is_string(message)) {
+    gchar* text = jsc_value_to_string(message);
+    call = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    g_free(text);
+  }
+  if (!call.is_object() || !call.contains("name") || !call["name"].is_string()) {
+    answer(CommandAnswer::failure("invalid bridge message"));
+    return TRUE;
+  }
+  std::string name = call["name"].get<std::string>();
+  json args = call.contains("args") ? call["args"] : json::object();
+  if (!shell().commands->handle(name, args, answer)) {
+    answer(CommandAnswer::failure(command_not_found(name)));
+  }
+  return TRUE;
+}
+
+// --- Navigation -------------------------------------------------------------------------------
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;  // responses keep WebKit's default handling
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  Navigation verdict = decide_navigation(uri ? uri : "");
+  if (verdict == Navigation::load && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  if (verdict == Navigation::open_externally) {
+    if (auto opened = shell().opener->open(uri); !opened) {
+      write_diagnostic_line("[navigation] " + std::string(uri) + ": " + opened.error());
+    }
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// --- Page loads and window ------------------------------------------------------------------
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  const char* name = event == WEBKIT_LOAD_STARTED    ? "Started"
+                     : event == WEBKIT_LOAD_FINISHED ? "Finished"
+                                                     : nullptr;
+  if (name == nullptr) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  write_diagnostic_line(std::string("[page:") + name + "] " + (uri ? uri : ""));
+}
+
+void on_view_close(WebKitWebView*, gpointer) {
+  if (shell().window) gtk_widget_destroy(shell().window);
+}
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer) {
+  return shell().view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Tarn");
+  webkit_application_info_set_version(info, 1, 0, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), nullptr);
+}
+
+WebKitWebContext* create_web_context(bool automation) {
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), "tarn", nullptr);
+  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), "tarn", nullptr);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+  g_free(data_dir);
+  g_free(cache_dir);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  webkit_web_context_register_uri_scheme(context, std::string(app_scheme).c_str(), serve_asset,
+                                         nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(app_scheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
+                                                              std::string(app_scheme).c_str());
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+  }
+  return context;
+}
+
+WebKitUserContentManager* create_content_manager(const Config& config) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const std::string& source : {std::string(bridge_script), initialization_script(config)}) {
+    WebKitUserScript* script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+  g_signal_connect(content, "script-message-with-reply-received::tarn",
+                   G_CALLBACK(on_bridge_message), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "tarn", nullptr);
+  return content;
+}
+
+}  // namespace
+
+void write_diagnostic_line(const std::string& line) {
+  std::string text = line + "\n";
+  fwrite(text.data(), 1, text.size(), stderr);
+  fflush(stderr);
+}
+
+std::string create_main_window(GtkApplication* app, const WindowOptions& options,
+                               CommandTable& commands, UrlOpener& opener) {
+  Shell& s = shell();
+  if (s.window != nullptr) return "la finestra principale esiste già";
+  s.options = options;
+  s.commands = &commands;
+  s.opener = &opener;
+
+  WebKitWebContext* context = create_web_context(options.automation);
+  WebKitUserContentManager* content = create_content_manager(options.config);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", content,
+                                            "is-controlled-by-automation", options.automation,
+                                            nullptr));
+  g_object_unref(content);
+  g_object_unref(context);
+  if (view == nullptr) return "impossibile creare la vista web";
+  s.view = WEBKIT_WEB_VIEW(view);
+
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
+
+  GtkWidget* window = gtk_application_window_new(app);
+  gtk_widget_set_name(window, "main");
+  gtk_window_set_role(GTK_WINDOW(window), "main");
+  gtk_window_set_title(GTK_WINDOW(window), "Tarn");
+  gtk_window_set_default_size(GTK_WINDOW(window), 460, 820);
+  gtk_widget_set_size_request(view, 360, 520);
+  if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(
+          (std::string(asset_resource_prefix) + "/favicon.ico").c_str(), nullptr)) {
+    gtk_window_set_icon(GTK_WINDOW(window), icon);
+    g_object_unref(icon);
+  }
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
+                     shell().window = nullptr;
+                     shell().view = nullptr;
+                   }),
+                   nullptr);
+  s.window = window;
+
+  webkit_web_view_load_uri(s.view, std::string(app_start_uri).c_str());
+  gtk_widget_show_all(window);
+  return {};
+}
+
+void present_main_window() {
+  if (shell().window) gtk_window_present(GTK_WINDOW(shell().window));
+}
+
+}  // namespace tarn

@@ -1,0 +1,32 @@
+// The window shell on GTK 3 and WebKitGTK 4.1: the one window with its web view, the asset scheme,
+// the command bridge, the navigation policy and automation. Everything WebKit lives in
+// web_window.cpp.
+#pragma once
+
+#include <string>
+
+#include "commands.h"
+#include "config.h"
+#include "url_opener.h"
+
+typedef struct _GtkApplication GtkApplication;
+
+namespace tarn {
+
+struct WindowOptions {
+  Config config;
+  bool automation = false;  // let WebKitWebDriver drive the window
+};
+
+// Creates the window of `app` with its web view showing tarn-app://app/index.html. Called once, from
+// the application's start-up hook on the main thread. Returns an error text on failure.
+std::string create_main_window(GtkApplication* app, const WindowOptions& options,
+                               CommandTable& commands, UrlOpener& opener);
+
+// Brings the window to the front (a second start of the application).
+void present_main_window();
+
+// Writes one diagnostic line to standard error at once.
+void write_diagnostic_line(const std::string& line);
+
+}  // namespace tarn
