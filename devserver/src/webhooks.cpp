@@ -1,0 +1,141 @@
+#include "webhooks.hpp"
+
+#include "clock.hpp"
+#include "crypto.hpp"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <deque>
+#include <iostream>
+
+namespace devserver {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+std::string webhook_signature(const std::string& secret, std::int64_t timestamp_ms, const std::string& body) {
+  const std::string t = std::to_string(timestamp_ms);
+  return "t=" + t + ",s=" + crypto::hmac_sha256_hex(secret, t + "." + body);
+}
+
+struct WebhookDispatcher::Target {
+  std::string url;
+  std::string host;
+  std::string port;
+  std::string path;
+  std::string subscription_id;
+  std::deque<http::request<http::string_body>> queue;
+  bool busy = false;
+  // The delivery in flight.
+  std::unique_ptr<tcp::resolver> resolver;
+  std::unique_ptr<beast::tcp_stream> stream;
+  beast::flat_buffer buffer;
+  http::response<http::string_body> response;
+};
+
+namespace {
+
+// "http://host:port/path" into its parts (only plain http is supported).
+bool split_url(const std::string& url, std::string& host, std::string& port, std::string& path) {
+  if (url.rfind("http://", 0) != 0) return false;
+  const std::string rest = url.substr(7);
+  const std::size_t slash = rest.find('/');
+  const std::string authority = rest.substr(0, slash);
+  path = slash == std::string::npos ? "/" : rest.substr(slash);
+  const std::size_t colon = authority.rfind(':');
+  const bool bracketed = !authority.empty() && authority.front() == '[';
+  if (colon != std::string::npos && (!bracketed || authority.find(']') < colon)) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  } else {
+    host = authority;
+    port = "80";
+  }
+  if (bracketed && host.size() >= 2) host = host.substr(1, host.size() - 2);
+  return !host.empty();
+}
+
+}  // namespace
+
+WebhookDispatcher::WebhookDispatcher(net::io_context& io, const std::vector<std::string>& urls,
+                                     std::optional<std::string> secret, Clock& clock)
+    : io_(io), secret_(std::move(secret)), clock_(clock) {
+  for (const std::string& url : urls) {
+    auto target = std::make_shared<Target>();
+    target->url = url;
+    if (!split_url(url, target->host, target->port, target->path)) {
+      throw std::runtime_error("--webhook " + url + " is not an http:// URL");
+    }
+    target->subscription_id = crypto::uuid_v4();
+    targets_.push_back(std::move(target));
+  }
+}
+
+WebhookDispatcher::~WebhookDispatcher() = default;
+
+void WebhookDispatcher::deliver(const std::string& event, const std::string& actor_id, Json payload) {
+  const std::int64_t now = clock_.now_ms();
+  for (const auto& target : targets_) {
+    const Json body = {{"id", crypto::uuid_v4()},
+                       {"actorId", actor_id},
+                       {"webhookSubscriptionId", target->subscription_id},
+                       {"createdAt", iso8601(now)},
+                       {"event", event},
+                       {"payload", payload}};
+    http::request<http::string_body> request{http::verb::post, target->path, 11};
+    request.set(http::field::host, target->host + ":" + target->port);
+    request.set(http::field::user_agent, "Outline-Webhooks");
+    request.set(http::field::content_type, "application/json");
+    request.body() = body.dump();
+    if (secret_) request.set("Outline-Signature", webhook_signature(*secret_, now, request.body()));
+    request.keep_alive(false);
+    request.prepare_payload();
+    target->queue.push_back(std::move(request));
+    if (!target->busy) send_next(target);
+  }
+}
+
+void WebhookDispatcher::send_next(const std::shared_ptr<Target>& target) {
+  if (target->queue.empty()) {
+    target->busy = false;
+    return;
+  }
+  target->busy = true;
+  target->resolver = std::make_unique<tcp::resolver>(io_);
+  target->stream = std::make_unique<beast::tcp_stream>(io_);
+  target->buffer.clear();
+  target->response = {};
+  auto finish = [this, target](const std::string& problem) {
+    if (!problem.empty()) std::cerr << "[devserver] webhook to " << target->url << " failed: " << problem << "\n";
+    beast::error_code ignored;
+    target->stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
+    target->queue.pop_front();
+    send_next(target);
+  };
+  target->resolver->async_resolve(
+      target->host, target->port, [this, target, finish](beast::error_code ec, tcp::resolver::results_type results) {
+        if (ec) return finish(ec.message());
+        target->stream->expires_after(std::chrono::seconds(5));
+        target->stream->async_connect(results, [this, target, finish](beast::error_code ec, const tcp::endpoint&) {
+          if (ec) return finish(ec.message());
+          http::async_write(*target->stream, target->queue.front(),
+                            [this, target, finish](beast::error_code ec, std::size_t) {
+                              if (ec) return finish(ec.message());
+                              http::async_read(*target->stream, target->buffer, target->response,
+                                               [target, finish](beast::error_code ec, std::size_t) {
+                                                 if (ec) return finish(ec.message());
+                                                 const unsigned status = target->response.result_int();
+                                                 finish(status >= 200 && status < 300
+                                                            ? ""
+                                                            : "HTTP " + std::to_string(status));
+                                               });
+                            });
+        });
+      });
+}
+
+}  // namespace devserver
