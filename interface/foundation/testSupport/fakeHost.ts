@@ -1,0 +1,249 @@
+import type { ForwardingResult } from '../bridge';
+
+// A stand-in for the desktop host and the Outline server behind it, for unit tests. It answers
+// the bridge commands as the host does: `tarn_api` with Outline's status and body, host
+// failures as rejected plain strings.
+
+export interface FakeUser {
+  id: string;
+  name: string;
+  email?: string;
+}
+
+export interface FakeCollection {
+  id: string;
+  name: string;
+  permission: string | null;
+  /** The user's delete ability; a collection without it has no policy entry. */
+  canDelete?: boolean;
+}
+
+export interface FakeDocument {
+  id: string;
+  title: string;
+  text: string;
+  collectionId: string | null;
+  createdBy: { id: string };
+  updatedAt: string;
+  revision: number;
+  deletedAt?: string | null;
+}
+
+/** An Outline refusal with its status, or a host failure text such as a lost connection. */
+export type Fault = { status: number; message?: string } | { hostText: string };
+
+/** What the host's HTTP client reports when Outline cannot be reached. */
+export const CONNECTION_REFUSED =
+  "Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server";
+
+export const NETWORK_DOWN: Fault = { hostText: CONNECTION_REFUSED };
+
+type Body = Record<string, unknown>;
+
+function ok(data: unknown, policies?: unknown[]): ForwardingResult {
+  return { status: 200, body: { ok: true, status: 200, data, ...(policies ? { policies } : {}) } };
+}
+
+function refusal(status: number, message = 'Refused'): ForwardingResult {
+  return { status, body: { ok: false, status, error: 'refused', message } };
+}
+
+const NOT_FOUND = () => refusal(404, 'Resource not found');
+
+interface Deferred {
+  promise: Promise<void>;
+  release: () => void;
+}
+
+function deferred(): Deferred {
+  let release = () => undefined as void;
+  const promise = new Promise<void>((resolve) => {
+    release = resolve;
+  });
+  return { promise, release };
+}
+
+/** An Outline server held in memory, with faults and held answers a test can queue. */
+export class FakeOutline {
+  user: FakeUser | null = { id: 'user-ada', name: 'Ada', email: 'ada@example.com' };
+  collections: FakeCollection[] = [];
+  documents: FakeDocument[] = [];
+  readonly calls: { method: string; body: Body }[] = [];
+  private readonly faults = new Map<string, Fault[]>();
+  private readonly holds = new Map<string, Deferred[]>();
+  private clock = Date.parse('2026-01-01T00:00:00Z');
+  private serial = 0;
+
+  /** The methods called so far, in order. */
+  methods(): string[] {
+    return this.calls.map((call) => call.method);
+  }
+
+  /** The next `times` calls of `method` fail with `fault`. */
+  failNext(method: string, fault: Fault, times = 1): void {
+    const queue = this.faults.get(method) ?? [];
+    for (let count = 0; count < times; count++) queue.push(fault);
+    this.faults.set(method, queue);
+  }
+
+  /** The next call of `method` waits for the returned release function before it answers. */
+  holdNext(method: string): () => void {
+    const hold = deferred();
+    this.holds.set(method, [...(this.holds.get(method) ?? []), hold]);
+    return hold.release;
+  }
+
+  addCollection(collection: Partial<FakeCollection> & { name: string }): FakeCollection {
+    const created = { id: this.nextId('col'), permission: null, ...collection };
+    this.collections.push(created);
+    return created;
+  }
+
+  addDocument(document: Partial<FakeDocument> & { title: string }): FakeDocument {
+    const created: FakeDocument = {
+      id: this.nextId('doc'),
+      text: '',
+      collectionId: null,
+      createdBy: { id: this.user?.id ?? 'nobody' },
+      updatedAt: this.tick(),
+      revision: 2,
+      ...document,
+    };
+    this.documents.push(created);
+    return created;
+  }
+
+  document(id: string): FakeDocument | undefined {
+    return this.documents.find((document) => document.id === id);
+  }
+
+  async answer(method: string, body: Body): Promise<ForwardingResult> {
+    this.calls.push({ method, body });
+    const hold = this.holds.get(method)?.shift();
+    if (hold) await hold.promise;
+    const fault = this.faults.get(method)?.shift();
+    if (fault) {
+      if ('hostText' in fault) throw fault.hostText;
+      return refusal(fault.status, fault.message);
+    }
+    return this.handle(method, body);
+  }
+
+  private handle(method: string, body: Body): ForwardingResult {
+    switch (method) {
+      case 'auth.info':
+        return this.user ? ok({ user: this.user }) : refusal(401, 'Authentication required');
+      case 'collections.list':
+        return ok(
+          this.collections.map(({ id, name, permission }) => ({ id, name, permission })),
+          this.collections
+            .filter((collection) => collection.canDelete !== undefined)
+            .map(({ id, canDelete }) => ({ id, abilities: { update: true, delete: canDelete } })),
+        );
+      case 'collections.create': {
+        const created = this.addCollection({
+          name: String(body.name),
+          permission: (body.permission as string | null) ?? null,
+        });
+        return ok({ id: created.id, name: created.name, permission: created.permission }, [
+          { id: created.id, abilities: { update: true, delete: true } },
+        ]);
+      }
+      case 'documents.list': {
+        const offset = Number(body.offset ?? 0);
+        const limit = Number(body.limit ?? 25);
+        const listed = this.documents
+          .filter((document) => !document.deletedAt)
+          .filter((document) => !body.collectionId || document.collectionId === body.collectionId)
+          .sort((a, b) => b.updatedAt.localeCompare(a.updatedAt));
+        return ok(listed.slice(offset, offset + limit));
+      }
+      case 'documents.create':
+        return ok(
+          this.addDocument({
+            title: String(body.title),
+            text: String(body.text),
+            collectionId: (body.collectionId as string | undefined) ?? null,
+          }),
+        );
+      case 'documents.info': {
+        const document = this.document(String(body.id));
+        return document ? ok(document) : NOT_FOUND();
+      }
+      case 'documents.update': {
+        const document = this.document(String(body.id));
+        if (!document) return NOT_FOUND();
+        if (typeof body.title === 'string') document.title = body.title;
+        if (typeof body.text === 'string') document.text = body.text;
+        document.revision += 1;
+        document.updatedAt = this.tick();
+        return ok(document);
+      }
+      default:
+        throw new Error(`the fake Outline does not know ${method}`);
+    }
+  }
+
+  private nextId(prefix: string): string {
+    this.serial += 1;
+    return `${prefix}-${this.serial}`;
+  }
+
+  // Every change is one second after the previous one, so "newest first" is well defined.
+  private tick(): string {
+    this.clock += 1000;
+    return new Date(this.clock).toISOString();
+  }
+}
+
+/** The host's side of the bridge: sign-in state, the answers of its commands, what it was asked. */
+export class FakeHost {
+  outline = new FakeOutline();
+  signedIn = false;
+  /** Commands received, by name, in order. */
+  commands: string[] = [];
+  /** How `tarn_auth_login` ends; by default the user completes the sign-in. */
+  login: () => Promise<{ signedIn: boolean }> = async () => ({ signedIn: true });
+  /** How `tarn_auth_status` ends. */
+  status: () => Promise<{ signedIn: boolean }> = async () => ({ signedIn: this.signedIn });
+
+  /** Back to a signed-in host with an empty Outline and default answers. */
+  reset(): void {
+    this.outline = new FakeOutline();
+    this.signedIn = true;
+    this.commands = [];
+    this.login = async () => ({ signedIn: true });
+    this.status = async () => ({ signedIn: this.signedIn });
+  }
+
+  readonly invoke = async (name: string, args: Record<string, unknown> = {}): Promise<unknown> => {
+    this.commands.push(name);
+    switch (name) {
+      case 'tarn_auth_status':
+        return this.status();
+      case 'tarn_auth_login': {
+        const answer = await this.login();
+        if (answer.signedIn) this.signedIn = true;
+        return answer;
+      }
+      case 'tarn_auth_logout':
+        this.signedIn = false;
+        return null;
+      case 'tarn_api':
+        if (!this.signedIn) throw 'Non autenticato.';
+        return this.outline.answer(String(args.path), (args.body ?? {}) as Body);
+      default:
+        throw `Comando sconosciuto: ${name}`;
+    }
+  };
+}
+
+/**
+ * Puts a fake host's bridge on the page global, as the desktop host does before any script
+ * runs. Call it from `vi.hoisted` so that it precedes the imports of the modules under test.
+ */
+export function installFakeHost(): FakeHost {
+  const host = new FakeHost();
+  Object.assign(globalThis, { __TARN__: { core: { invoke: host.invoke } } });
+  return host;
+}

@@ -1,0 +1,207 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { NETWORK_DOWN } from '../foundation/testSupport/fakeHost';
+import { claimDocument } from './claims';
+import { cachedDocument, pendingWrite, queueWrite, type OutboxEntry } from './offlineStore';
+import { syncNow } from './replay';
+import { syncState } from './syncState';
+
+const host = await vi.hoisted(async () =>
+  (await import('../foundation/testSupport/fakeHost')).installFakeHost(),
+);
+
+function entry(documentId: string, queuedAt: number, change: Partial<OutboxEntry> = {}) {
+  return {
+    documentId,
+    text: `text of ${documentId}`,
+    baseRevision: null,
+    queuedAt,
+    attempts: 0,
+    ...change,
+  };
+}
+
+// Three documents on Outline, each with an unsent write, A the oldest.
+async function threeWaiting() {
+  const add = (title: string) =>
+    host.outline.addDocument({ title, text: 'old', collectionId: 'col-1' });
+  const documents = [add('A'), add('B'), add('C')] as const;
+  for (const [index, document] of documents.entries())
+    await queueWrite(entry(document.id, index + 1));
+  return documents;
+}
+
+const updated = () =>
+  host.outline.calls
+    .filter((call) => call.method === 'documents.update')
+    .map((call) => call.body.id);
+
+beforeEach(() => {
+  host.reset();
+  localStorage.clear();
+});
+
+afterEach(async () => {
+  localStorage.clear();
+  await syncNow();
+});
+
+describe('syncNow', () => {
+  it('sends every waiting write, oldest first, and empties the outbox', async () => {
+    const [a, b, c] = await threeWaiting();
+    await syncNow();
+    expect(updated()).toEqual([a.id, b.id, c.id]);
+    expect(host.outline.document(b.id)?.text).toBe(`text of ${b.id}`);
+    expect(await pendingWrite(b.id)).toBeNull();
+    expect(syncState()).toEqual({ pending: 0, stuck: 0 });
+  });
+
+  it('stores the answer as the device copy', async () => {
+    const [a] = await threeWaiting();
+    await syncNow();
+    expect(await cachedDocument(a.id)).toEqual({
+      id: a.id,
+      title: 'A',
+      text: `text of ${a.id}`,
+      revision: 3,
+      updatedAt: host.outline.document(a.id)?.updatedAt,
+      collectionId: 'col-1',
+    });
+  });
+
+  it('leaves the title out of a to-do write and sends the title of a note write', async () => {
+    const note = host.outline.addDocument({ title: 'Old title' });
+    const todo = host.outline.addDocument({ title: 'Tasks' });
+    await queueWrite(entry(note.id, 1, { title: 'New title' }));
+    await queueWrite(entry(todo.id, 2));
+    await syncNow();
+    const bodies = host.outline.calls.filter((call) => call.method === 'documents.update');
+    expect(bodies.map((call) => call.body)).toEqual([
+      { id: note.id, title: 'New title', text: `text of ${note.id}` },
+      { id: todo.id, text: `text of ${todo.id}` },
+    ]);
+  });
+
+  it('passes by a document open in an editor', async () => {
+    const [a, b, c] = await threeWaiting();
+    const release = claimDocument(b.id);
+    await syncNow();
+    release();
+    expect(updated()).toEqual([a.id, c.id]);
+    expect(await pendingWrite(b.id)).not.toBeNull();
+    expect(syncState()).toEqual({ pending: 1, stuck: 0 });
+  });
+
+  it('stops at a network failure and charges no attempt', async () => {
+    await threeWaiting();
+    host.outline.failNext('documents.update', NETWORK_DOWN);
+    await syncNow();
+    expect(updated()).toHaveLength(1);
+    const left = await Promise.all(
+      host.outline.documents.map((document) => pendingWrite(document.id)),
+    );
+    expect(left.map((waiting) => waiting?.attempts)).toEqual([0, 0, 0]);
+    expect(syncState()).toEqual({ pending: 3, stuck: 0 });
+  });
+
+  it('counts an attempt for any other failure and goes on with the next entry', async () => {
+    const [a, b] = await threeWaiting();
+    host.outline.failNext('documents.update', { status: 500, message: 'Boom' });
+    await syncNow();
+    expect(updated()).toEqual([a.id, b.id, expect.any(String)]);
+    const failed = await pendingWrite(a.id);
+    expect(failed).toMatchObject({ attempts: 1, queuedAt: 1, text: `text of ${a.id}` });
+    expect(failed?.lastError).toContain('HTTP 500');
+    expect(failed?.lastError).toContain('Boom');
+  });
+
+  it('leaves an entry whose document moved on untouched, so later checks keep trying', async () => {
+    const document = host.outline.addDocument({ title: 'Note', revision: 7 });
+    await queueWrite(entry(document.id, 1, { baseRevision: 5 }));
+    await syncNow();
+    expect(updated()).toEqual([]);
+    expect(await pendingWrite(document.id)).toMatchObject({ attempts: 0 });
+    expect(syncState().pending).toBeGreaterThan(syncState().stuck);
+  });
+
+  it('sends an entry whose revision still matches', async () => {
+    const document = host.outline.addDocument({ title: 'Note', revision: 7 });
+    await queueWrite(entry(document.id, 1, { baseRevision: 7 }));
+    await syncNow();
+    expect(host.outline.methods()).toEqual(['documents.info', 'documents.update']);
+    expect(await pendingWrite(document.id)).toBeNull();
+  });
+
+  it('makes an entry stuck after five failures; only a forced run retries it', async () => {
+    const document = host.outline.addDocument({ title: 'Note' });
+    await queueWrite(entry(document.id, 1));
+    host.outline.failNext('documents.update', { status: 500 }, 6);
+    for (let run = 0; run < 5; run++) await syncNow();
+    expect(syncState()).toEqual({ pending: 1, stuck: 1 });
+
+    await syncNow();
+    expect(updated()).toHaveLength(5);
+
+    await syncNow({ force: true });
+    expect(updated()).toHaveLength(6);
+    expect(await pendingWrite(document.id)).toMatchObject({ attempts: 1 });
+    expect(syncState()).toEqual({ pending: 1, stuck: 0 });
+
+    await syncNow();
+    expect(await pendingWrite(document.id)).toBeNull();
+  });
+
+  it('hands a call during a run the run in progress, without applying its force', async () => {
+    const document = host.outline.addDocument({ title: 'Stuck' });
+    await queueWrite(entry(document.id, 1, { attempts: 5 }));
+    const other = host.outline.addDocument({ title: 'Other' });
+    await queueWrite(entry(other.id, 2));
+    const release = host.outline.holdNext('documents.update');
+    const first = syncNow();
+    const forced = syncNow({ force: true });
+    expect(forced).toBe(first);
+    release();
+    await forced;
+    expect(updated()).toEqual([other.id]);
+    expect(await pendingWrite(document.id)).toMatchObject({ attempts: 5 });
+  });
+
+  it('keeps a newer write stored while its older one was on the way', async () => {
+    const document = host.outline.addDocument({ title: 'Note' });
+    await queueWrite(entry(document.id, 1, { text: 'older' }));
+    const release = host.outline.holdNext('documents.update');
+    const run = syncNow();
+    await vi.waitFor(() => expect(updated()).toHaveLength(1));
+    await queueWrite(entry(document.id, 2, { text: 'newer' }));
+    host.outline.failNext('documents.update', { status: 500 });
+    release();
+    await run;
+    expect(await pendingWrite(document.id)).toMatchObject({ text: 'newer', attempts: 0 });
+  });
+
+  it('does not clear a newer write when the older one arrives', async () => {
+    const document = host.outline.addDocument({ title: 'Note' });
+    await queueWrite(entry(document.id, 1, { text: 'older' }));
+    const release = host.outline.holdNext('documents.update');
+    const run = syncNow();
+    await vi.waitFor(() => expect(updated()).toHaveLength(1));
+    await queueWrite(entry(document.id, 2, { text: 'newer' }));
+    release();
+    await run;
+    expect(await pendingWrite(document.id)).toMatchObject({ text: 'newer' });
+    expect(syncState()).toEqual({ pending: 1, stuck: 0 });
+  });
+
+  it('does not bring back entries erased while the run was going', async () => {
+    const [a] = await threeWaiting();
+    const release = host.outline.holdNext('documents.update');
+    const run = syncNow();
+    await vi.waitFor(() => expect(updated()).toHaveLength(1));
+    localStorage.clear();
+    host.signedIn = false;
+    release();
+    await run;
+    expect(updated()).toEqual([a.id]);
+    expect(localStorage.length).toBe(0);
+    expect(syncState()).toEqual({ pending: 0, stuck: 0 });
+  });
+});
