@@ -1,4 +1,5 @@
 import type { ForwardingResult } from '../bridge';
+import type { DesktopConfig } from '../config';
 
 // A stand-in for the desktop host and the Outline server behind it, for unit tests. It answers
 // the bridge commands as the host does: `tarn_api` with Outline's status and body, host
@@ -198,6 +199,12 @@ export class FakeOutline {
 
 /** The host's side of the bridge: sign-in state, the answers of its commands, what it was asked. */
 export class FakeHost {
+  /** The configuration the host places on the page; change its members, not the object. */
+  readonly config: DesktopConfig = {
+    outlineUrl: 'http://outline.test',
+    richApiUrl: '',
+    todoDocId: '',
+  };
   outline = new FakeOutline();
   signedIn = false;
   /** Commands received, by name, in order. */
@@ -209,6 +216,7 @@ export class FakeHost {
 
   /** Back to a signed-in host with an empty Outline and default answers. */
   reset(): void {
+    this.config.todoDocId = '';
     this.outline = new FakeOutline();
     this.signedIn = true;
     this.commands = [];
@@ -239,11 +247,14 @@ export class FakeHost {
 }
 
 /**
- * Puts a fake host's bridge on the page global, as the desktop host does before any script
+ * Puts a fake host's bridge and configuration on the page global, as the desktop host does before any script
  * runs. Call it from `vi.hoisted` so that it precedes the imports of the modules under test.
  */
 export function installFakeHost(): FakeHost {
   const host = new FakeHost();
-  Object.assign(globalThis, { __TARN__: { core: { invoke: host.invoke } } });
+  Object.assign(globalThis, {
+    __TARN__: { core: { invoke: host.invoke } },
+    __TARN_CONFIG__: host.config,
+  });
   return host;
 }
