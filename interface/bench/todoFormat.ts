@@ -94,20 +94,22 @@ export function main(): void {
   // Each size is timed while only its own document is held, as the app holds the one it shows.
   const median = new Map([
     ...timeCases(casesFor(fixture(10_000), 10_000)),
-    ...timeCases(casesFor(fixture(20_000), 20_000)),
+    ...timeCases(casesFor(fixture(40_000), 40_000)),
   ]);
   const at = (name: string, lines: number) => median.get(`${name} ${lines}`)!;
 
   const base = at(BASELINE, 10_000);
-  const baseGrowth = at(BASELINE, 20_000) / base;
+  const baseGrowth = at(BASELINE, 40_000) / base;
   const rows: [string, string, string, string][] = [
     [`${BASELINE} (baseline)`, ms(base), '1.00×', times(baseGrowth)],
   ];
   const names = [READ_WRITE, 'parseTodoDoc', 'serializeTodoDoc', ...operations.map(([n]) => n)];
   for (const name of names) {
-    const growth = at(name, 20_000) / at(name, 10_000);
-    // Twice the lines may take about twice the time, or as much more as the baseline took.
-    const linear = growth <= 1.5 * Math.max(2, baseGrowth) ? 'linear' : 'NOT linear';
+    const growth = at(name, 40_000) / at(name, 10_000);
+    // Four times the lines take four times as long at a linear cost and sixteen times at a
+    // quadratic one. The baseline's own growth shows how much more the engine's memory costs on
+    // the larger text, so a linear cost stays within twice the baseline's growth.
+    const linear = growth <= 2 * Math.max(4, baseGrowth) ? 'linear' : 'NOT linear';
     rows.push([
       name,
       ms(at(name, 10_000)),
@@ -117,7 +119,7 @@ export function main(): void {
   }
 
   console.log('To-do format, 10,000 lines; median time per call.');
-  console.log('Ratio: against split + join of the same text. Growth: 20,000 lines against 10,000.');
+  console.log('Ratio: against split + join of the same text. Growth: 40,000 lines against 10,000.');
   console.log(
     ['', 'median', 'ratio', 'growth'].map((h, i) => h.padEnd([34, 12, 9, 0][i]!)).join(''),
   );
