@@ -29,6 +29,16 @@ describe('displayText', () => {
   });
 });
 
+describe('displayText of long runs of backslashes', () => {
+  it.each([
+    ['inside the text', `${'\\'.repeat(200_000)}x`, `${'\\'.repeat(100_000)}x`],
+    ['at the end, paired', `x${'\\'.repeat(200_000)}`, `x${'\\'.repeat(100_000)}`],
+    ['at the end, one unpaired', `x${'\\'.repeat(200_001)}`, `x${'\\'.repeat(100_000)}`],
+  ])('decodes a run %s', (_, rawText, text) => {
+    expect(shown(rawText)).toBe(text);
+  });
+});
+
 describe('storedTaskText', () => {
   it.each([
     ['plain', 'plain'],

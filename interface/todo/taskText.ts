@@ -21,14 +21,19 @@ export function storedTaskText(text: string): string {
 // A backslash followed by "n" (a line break) or by ASCII punctuation (an escaped character,
 // a doubled backslash included). Scanning left to right pairs every escape with its backslash.
 const ESCAPE = /\\([n\x21-\x2f\x3a-\x40\x5b-\x60\x7b-\x7e])/g;
-const TRAILING_BACKSLASHES = /\\+$/;
+
+/** How many backslashes end `text`; counted by hand, as a pattern would backtrack over runs. */
+function trailingBackslashes(text: string): number {
+  let start = text.length;
+  while (start > 0 && text.charCodeAt(start - 1) === 0x5c) start--;
+  return text.length - start;
+}
 
 /** The text shown for a task: escapes decoded, a trailing hard break dropped, trimmed. */
 export function displayText(task: Pick<TaskNode, 'rawText'>): string {
   let text = task.rawText;
   const end = text.trimEnd();
-  const run = TRAILING_BACKSLASHES.exec(end)?.[0].length ?? 0;
   // An unpaired backslash at the end is a Markdown hard break with nothing after it.
-  if (run % 2 === 1) text = end.slice(0, -1);
+  if (trailingBackslashes(end) % 2 === 1) text = end.slice(0, -1);
   return text.replace(ESCAPE, (_, char: string) => (char === 'n' ? '\n' : char)).trim();
 }

@@ -149,6 +149,17 @@ describe('parseTodoDoc', () => {
     ]);
   });
 
+  // Lines built to make a backtracking pattern take the square of their length.
+  it.each([
+    ['spaces after the marks and a carriage return', `#${' '.repeat(200_000)}x\r`],
+    ['spaces after the box and a line separator', `- [ ]${' '.repeat(200_000)}x\u2028`],
+    ['spaces around a lone dash', `${' '.repeat(200_000)}-${' '.repeat(200_000)}x`],
+  ])('reads a long line with %s as an other line', (_, line) => {
+    expect(shapeOf(parseTodoDoc(line))).toEqual([
+      { title: undefined, headingLine: undefined, nodes: [raw(line)] },
+    ]);
+  });
+
   it('draws ids from one counter, the untitled section first even when dropped', () => {
     const before = Number(nextTodoId('raw').split('-')[1]);
     const doc = parseTodoDoc('## A\n- [ ] a\nnote');

@@ -6,9 +6,23 @@ import type { RawNode, TaskNode, TodoDoc, TodoNode, TodoSection } from './todoDo
 import { nextTodoId } from './todoDoc';
 
 // `.` stops at carriage returns and line or paragraph separators, so a line ending in one of
-// them is only a heading or a task when white space can absorb it.
-const HEADING = /^#{1,6}\s+(.*)$/;
+// them is only a task when the white space after the box can absorb it.
 const TASK = /^(\s*)-\s+\[([ xX])\]\s?(.*)$/;
+// The marks and the white space after them. The title is checked separately: a pattern that
+// also matched the title would backtrack through the white space, which costs the square of
+// its length on a long line that is not a heading.
+const HEADING_MARKS = /^#{1,6}\s+/;
+const LINE_BREAKING = /[\r\u2028\u2029]/;
+
+/** The title of a heading line, or undefined when the line is not one. */
+function headingTitle(line: string): string | undefined {
+  if (line.charCodeAt(0) !== 0x23) return undefined;
+  const marks = HEADING_MARKS.exec(line);
+  if (!marks) return undefined;
+  // White space absorbs any carriage return right after the marks; the title may hold none.
+  const title = line.slice(marks[0].length);
+  return LINE_BREAKING.test(title) ? undefined : title.trim();
+}
 
 export function parseTodoDoc(text: string): TodoDoc {
   const sections: TodoSection[] = [];
@@ -19,13 +33,13 @@ export function parseTodoDoc(text: string): TodoDoc {
   let nodes: TodoNode[] = [];
 
   for (const line of text.split('\n')) {
-    const heading = line.charCodeAt(0) === 0x23 ? HEADING.exec(line) : null;
-    if (heading) {
+    const heading = headingTitle(line);
+    if (heading !== undefined) {
       if (headingLine !== undefined || nodes.length > 0) {
         sections.push(section(id, title, headingLine, nodes));
       }
       id = nextTodoId('section');
-      title = heading[1]!.trim();
+      title = heading;
       headingLine = line;
       nodes = [];
       continue;
