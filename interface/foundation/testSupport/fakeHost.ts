@@ -213,6 +213,8 @@ export class FakeHost {
   login: () => Promise<{ signedIn: boolean }> = async () => ({ signedIn: true });
   /** How `tarn_auth_status` ends. */
   status: () => Promise<{ signedIn: boolean }> = async () => ({ signedIn: this.signedIn });
+  /** How `tarn_auth_logout` ends once the tokens are dropped. */
+  logout: () => Promise<null> = async () => null;
 
   /** Back to a signed-in host with an empty Outline and default answers. */
   reset(): void {
@@ -222,6 +224,7 @@ export class FakeHost {
     this.commands = [];
     this.login = async () => ({ signedIn: true });
     this.status = async () => ({ signedIn: this.signedIn });
+    this.logout = async () => null;
   }
 
   readonly invoke = async (name: string, args: Record<string, unknown> = {}): Promise<unknown> => {
@@ -236,7 +239,7 @@ export class FakeHost {
       }
       case 'tarn_auth_logout':
         this.signedIn = false;
-        return null;
+        return this.logout();
       case 'tarn_api':
         if (!this.signedIn) throw 'Non autenticato.';
         return this.outline.answer(String(args.path), (args.body ?? {}) as Body);
