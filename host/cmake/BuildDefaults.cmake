@@ -1,9 +1,9 @@
 # Reads the built-in configuration defaults from the repository's .env (or .env.example when there
 # is no .env) and writes them into a header as C++ string literals.
 function(tarn_build_defaults header)
-  set(env_file ${CMAKE_SOURCE_DIR}/.env)
+  set(env_file ${TARN_ROOT}/.env)
   if(NOT EXISTS ${env_file})
-    set(env_file ${CMAKE_SOURCE_DIR}/.env.example)
+    set(env_file ${TARN_ROOT}/.env.example)
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${env_file})
   file(STRINGS ${env_file} lines)

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs a test program in a private D-Bus session, with a temporary home, and a Secret Service
+# in the state MODE asks for:
+#   unlocked  gnome-keyring-daemon with an unlocked login keyring
+#   locked    gnome-keyring-daemon started without unlocking anything
+#   absent    no Secret Service at all (the bus cannot start one either)
+# Usage: run-with-secret-service.sh MODE PROGRAM [ARGS...]
+set -euo pipefail
+mode=$1
+export TARN_SECRET_SERVICE=$mode
+shift
+
+home=$(mktemp -d /tmp/tarn-keyring-test.XXXXXX)
+trap 'rm -rf "$home"' EXIT
+export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache
+export XDG_RUNTIME_DIR=$home/runtime
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY
+
+inner='exec "$@"'
+case $mode in
+  unlocked) inner='echo "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$@"' ;;
+  locked) inner='gnome-keyring-daemon --start --components=secrets </dev/null >/dev/null 2>&1; exec "$@"' ;;
+  absent)
+    # A session bus that knows no services to start on demand.
+    cat >"$home/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$home</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+    exec dbus-run-session --config-file="$home/bus.conf" -- "$@"
+    ;;
+  *) echo "unknown mode: $mode" >&2; exit 2 ;;
+esac
+dbus-run-session -- bash -c "$inner" bash "$@"
