@@ -1,0 +1,31 @@
+import react from '@vitejs/plugin-react';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { build } from 'vite';
+
+const HARNESS = resolve(import.meta.dirname, 'harness');
+
+export interface BuiltHarness {
+  directory: string;
+  remove(): Promise<void>;
+}
+
+/** Bundles the shell harness page the way the interface itself is bundled, into a temporary folder. */
+export async function buildHarness(): Promise<BuiltHarness> {
+  const directory = await mkdtemp(join(tmpdir(), 'tarn-shell-harness-'));
+  await build({
+    configFile: false,
+    root: HARNESS,
+    base: './',
+    logLevel: 'warn',
+    plugins: [react()],
+    build: {
+      outDir: directory,
+      emptyOutDir: false,
+      assetsInlineLimit: 0,
+      rollupOptions: { input: join(HARNESS, 'shell.html') },
+    },
+  });
+  return { directory, remove: () => rm(directory, { recursive: true, force: true }) };
+}
