@@ -82,7 +82,7 @@ bool is_api_method_name(const std::string& path) {
 }
 
 bool is_backend_route(const std::string& route) {
-  if (route.find("..") != std::string::npos) return false;
+  if (route.empty() || route.find("..") != std::string::npos) return false;
   for (char c : route) {
     if (c <= ' ' || c > '~' || c == '?' || c == '#' || c == '%' || c == '\\') return false;
   }

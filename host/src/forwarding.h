@@ -22,7 +22,7 @@ struct Forwarded {
 // An Outline API method name: dot-separated words of letters, digits and underscores.
 bool is_api_method_name(const std::string& path);
 
-// A companion backend route (leading slashes already removed): printable ASCII without spaces,
+// A companion backend route (leading slashes already removed): non-empty printable ASCII without spaces,
 // "..", "?", "#", "%" or "\".
 bool is_backend_route(const std::string& route);
 

@@ -60,29 +60,28 @@ Result<std::string> authorize_url(const std::string& outline_url, const std::str
   if (CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0)) {
     return error(curl_url_strerror(code));
   }
+  // The parameters are appended as text: the URL parser would rewrite their percent escapes.
   std::string query;
   char* existing = nullptr;
   if (curl_url_get(url.get(), CURLUPART_QUERY, &existing, 0) == CURLUE_OK && existing) {
-    query = existing;
+    query = std::string(existing) + '&';
     curl_free(existing);
   }
-  if (!query.empty()) query += '&';
-  query += form_encode(FormPairs{{"client_id", client_id},
-                                 {"redirect_uri", redirect_uri},
-                                 {"response_type", "code"},
-                                 {"scope", requested_scope},
-                                 {"state", state},
-                                 {"code_challenge", code_challenge},
-                                 {"code_challenge_method", "S256"}});
-  if (CURLUcode code = curl_url_set(url.get(), CURLUPART_QUERY, query.c_str(), 0)) {
+  curl_url_set(url.get(), CURLUPART_QUERY, nullptr, 0);
+  curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
+  char* address = nullptr;
+  if (CURLUcode code = curl_url_get(url.get(), CURLUPART_URL, &address, 0)) {
     return error(curl_url_strerror(code));
   }
-  char* full = nullptr;
-  if (CURLUcode code = curl_url_get(url.get(), CURLUPART_URL, &full, 0)) {
-    return error(curl_url_strerror(code));
-  }
-  std::string text(full);
-  curl_free(full);
+  std::string text = std::string(address) + '?' + query;
+  curl_free(address);
+  text += form_encode(FormPairs{{"client_id", client_id},
+                                {"redirect_uri", redirect_uri},
+                                {"response_type", "code"},
+                                {"scope", requested_scope},
+                                {"state", state},
+                                {"code_challenge", code_challenge},
+                                {"code_challenge_method", "S256"}});
   return text;
 }
 

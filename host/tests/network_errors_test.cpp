@@ -1,8 +1,12 @@
 // Every network-failure text listed in host/network-errors.json is produced here for real through
 // tarn_api, and must contain its entry's fragment; the interface recognises an unreachable Outline
 // by those fragments, so host texts that are not network failures must contain none of them.
+#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,15 +73,20 @@ std::string connect_timeout() {
   asio::io_context io;
   tcp::acceptor full(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
   full.listen(0);
-  std::vector<std::unique_ptr<tcp::socket>> fillers;
+  // Connection attempts that do not wait, until the queue is full and SYNs go unanswered.
+  std::vector<int> fillers;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(full.local_endpoint().port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   for (int i = 0; i < 16; ++i) {
-    auto filler = std::make_unique<tcp::socket>(io);
-    filler->open(tcp::v4());
-    filler->non_blocking(true);
-    boost::system::error_code ec;
-    filler->connect(full.local_endpoint(), ec);
-    fillers.push_back(std::move(filler));
+    int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    (void)::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    fillers.push_back(filler);
   }
+  std::string text = api_failure("http://127.0.0.1:" + std::to_string(full.local_endpoint().port()));
+  for (int filler : fillers) ::close(filler);
+  return text;
   return api_failure("http://127.0.0.1:" + std::to_string(full.local_endpoint().port()));
 }
 

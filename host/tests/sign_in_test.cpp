@@ -129,7 +129,12 @@ TEST(WaitForCodeListener, AnUnparsableRedirectClosesWithoutAnswerAndFails) {
   EXPECT_EQ(exchange("GET /oauth?code=\x7f HTTP/1.1\r\n\r\n"), "");
   Result<std::string> result = waiting.get();
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), curl_url_strerror(CURLUE_MALFORMED_INPUT));
+  // The URL parser's own description of the same address.
+  CURLU* url = curl_url();
+  CURLUcode code = curl_url_set(url, CURLUPART_URL, "http://127.0.0.1/oauth?code=\x7f", 0);
+  curl_url_cleanup(url);
+  ASSERT_NE(code, CURLUE_OK);
+  EXPECT_EQ(result.error(), curl_url_strerror(code));
 }
 
 TEST(WaitForCodeListener, TimesOutAndFreesThePort) {
@@ -139,12 +144,9 @@ TEST(WaitForCodeListener, TimesOutAndFreesThePort) {
   EXPECT_EQ(result.error(), "Timeout: login non completato.");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 
-  asio::io_context io;
-  tcp::acceptor again(io);
-  boost::system::error_code ec;
-  again.open(tcp::v4(), ec);
-  again.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
-  EXPECT_FALSE(ec) << ec.message();
+  // The port is free again: a second wait opens it and times out in turn.
+  EXPECT_EQ(wait_for_code("s", quick_listener(std::chrono::milliseconds(100))).error(),
+            "Timeout: login non completato.");
 }
 
 TEST(WaitForCodeListener, APeerThatNeverSendsIsCutOffByTheTimeLimit) {
