@@ -6,6 +6,7 @@ import { AuthContext, type AuthState } from './authState';
 import { AuthProvider } from './AuthProvider';
 import type { OutlineUser } from './outlineTypes';
 import { t } from './text';
+import { outboxEntry } from './testSupport/outbox';
 
 const host = await vi.hoisted(async () =>
   (await import('./testSupport/fakeHost')).installFakeHost(),
@@ -87,7 +88,7 @@ describe('AccountButton', () => {
       </AuthProvider>,
     );
     await act(async () => undefined);
-    await queueWrite({ documentId: 'd1', text: 'x', baseRevision: null, queuedAt: 1, attempts: 0 });
+    await queueWrite(outboxEntry('d1', { text: 'x' }));
     await act(async () =>
       fireEvent.click(
         screen.getByRole('button', { name: t('auth.accountLabel', { name: 'Ada' }) }),

@@ -6,6 +6,7 @@ import { AuthProvider } from './AuthProvider';
 import { useAuth, type AuthState } from './authState';
 import { IDENTITY_DEADLINE_MS } from './identity';
 import { t } from './text';
+import { outboxEntry } from './testSupport/outbox';
 import { NETWORK_DOWN } from './testSupport/fakeHost';
 
 const host = await vi.hoisted(async () =>
@@ -115,7 +116,7 @@ describe('identity load', () => {
   it("erases the previous user's offline data when someone else signs in", async () => {
     await cacheIdentity({ id: 'user-bob', name: 'Bob' });
     await cacheDocument({ id: 'd1', title: 'Bob', text: 'x', revision: 1, updatedAt: 'now' });
-    await queueWrite({ documentId: 'd1', text: 'y', baseRevision: null, queuedAt: 1, attempts: 0 });
+    await queueWrite(outboxEntry('d1', { text: 'y' }));
     localStorage.setItem('tarn.offline.view.collections', '[]');
     localStorage.setItem('tarn.space.v2.user-bob', '{"collectionId":"c","todoDocId":"d"}');
     await mount();
@@ -228,13 +229,7 @@ describe('signing in and out', () => {
   it('signs out by erasing the offline data, then dropping the host sign-in', async () => {
     host.signedIn = true;
     await mount();
-    await queueWrite({
-      documentId: 'd1',
-      text: 'unsent',
-      baseRevision: null,
-      queuedAt: 1,
-      attempts: 0,
-    });
+    await queueWrite(outboxEntry('d1', { text: 'unsent' }));
     const erasedFirst = vi.fn(() => localStorage.getItem('tarn.offline.outbox.d1'));
     host.logout = async () => {
       erasedFirst();

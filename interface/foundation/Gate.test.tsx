@@ -8,6 +8,7 @@ import { AuthenticationGate } from './Gate';
 import { OPEN_ADDRESS_EVENT } from './openedAddresses';
 import type { NotesScreenProps, Screens, TodoScreenProps } from './screens';
 import { t } from './text';
+import { outboxEntry } from './testSupport/outbox';
 import { restorePageVisibility, setPageVisible } from './testSupport/pageVisibility';
 
 const host = await vi.hoisted(async () =>
@@ -114,25 +115,13 @@ describe('the gate', () => {
 
   it('replays the outbox while someone is signed in, and stops at the sign-out', async () => {
     const document = host.outline.addDocument({ title: 'Note' });
-    await queueWrite({
-      documentId: document.id,
-      text: 'typed offline',
-      baseRevision: null,
-      queuedAt: 1,
-      attempts: 0,
-    });
+    await queueWrite(outboxEntry(document.id, { text: 'typed offline' }));
     await mount();
     await vi.waitFor(() => expect(host.outline.document(document.id)?.text).toBe('typed offline'));
 
     await signOutFromAccount();
     host.signedIn = true;
-    await queueWrite({
-      documentId: document.id,
-      text: 'later',
-      baseRevision: null,
-      queuedAt: 2,
-      attempts: 0,
-    });
+    await queueWrite(outboxEntry(document.id, { text: 'later', queuedAt: 2 }));
     act(() => setPageVisible(false));
     act(() => setPageVisible(true));
     await act(async () => undefined);

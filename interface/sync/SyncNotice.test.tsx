@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { t } from '../foundation/text';
+import { outboxEntry } from '../foundation/testSupport/outbox';
 import { queueWrite, pendingWrite } from './offlineStore';
 import { publishSyncState, refreshSyncState } from './syncState';
 import { SyncNotice } from './SyncNotice';
@@ -48,13 +49,7 @@ describe('SyncNotice', () => {
 
   it('"Retry now" sends even a stuck write, and is disabled while it runs', async () => {
     const document = host.outline.addDocument({ title: 'Note' });
-    await queueWrite({
-      documentId: document.id,
-      text: 'typed',
-      baseRevision: null,
-      queuedAt: 1,
-      attempts: 5,
-    });
+    await queueWrite(outboxEntry(document.id, { attempts: 5 }));
     await act(() => refreshSyncState());
     render(<SyncNotice />);
     expect(screen.getByRole('status').textContent).toContain(t('sync.stuck', { count: 1 }));

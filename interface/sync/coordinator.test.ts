@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NETWORK_DOWN } from '../foundation/testSupport/fakeHost';
+import { outboxEntry } from '../foundation/testSupport/outbox';
 import { restorePageVisibility, setPageVisible } from '../foundation/testSupport/pageVisibility';
 import { REPLAY_CHECK_INTERVAL_MS, startSync } from './coordinator';
 import { pendingWrite, queueWrite } from './offlineStore';
@@ -14,13 +15,7 @@ const updates = () => host.outline.methods().filter((method) => method === 'docu
 
 async function waiting(attempts = 0) {
   const document = host.outline.addDocument({ title: 'Note' });
-  await queueWrite({
-    documentId: document.id,
-    text: 'typed',
-    baseRevision: null,
-    queuedAt: 1,
-    attempts,
-  });
+  await queueWrite(outboxEntry(document.id, { attempts }));
   return document;
 }
 

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NETWORK_DOWN } from '../foundation/testSupport/fakeHost';
+import { outboxEntry } from '../foundation/testSupport/outbox';
 import { claimDocument } from './claims';
 import { cachedDocument, pendingWrite, queueWrite, type OutboxEntry } from './offlineStore';
 import { syncNow } from './replay';
@@ -10,14 +11,7 @@ const host = await vi.hoisted(async () =>
 );
 
 function entry(documentId: string, queuedAt: number, change: Partial<OutboxEntry> = {}) {
-  return {
-    documentId,
-    text: `text of ${documentId}`,
-    baseRevision: null,
-    queuedAt,
-    attempts: 0,
-    ...change,
-  };
+  return outboxEntry(documentId, { text: `text of ${documentId}`, queuedAt, ...change });
 }
 
 // Three documents on Outline, each with an unsent write, A the oldest.
@@ -165,29 +159,20 @@ describe('syncNow', () => {
     expect(await pendingWrite(document.id)).toMatchObject({ attempts: 5 });
   });
 
-  it('keeps a newer write stored while its older one was on the way', async () => {
+  it.each([
+    ['fails', true],
+    ['arrives', false],
+  ])('keeps a newer write stored when the older one on the way %s', async (_, fails) => {
     const document = host.outline.addDocument({ title: 'Note' });
     await queueWrite(entry(document.id, 1, { text: 'older' }));
     const release = host.outline.holdNext('documents.update');
     const run = syncNow();
     await vi.waitFor(() => expect(updated()).toHaveLength(1));
     await queueWrite(entry(document.id, 2, { text: 'newer' }));
-    host.outline.failNext('documents.update', { status: 500 });
+    if (fails) host.outline.failNext('documents.update', { status: 500 });
     release();
     await run;
     expect(await pendingWrite(document.id)).toMatchObject({ text: 'newer', attempts: 0 });
-  });
-
-  it('does not clear a newer write when the older one arrives', async () => {
-    const document = host.outline.addDocument({ title: 'Note' });
-    await queueWrite(entry(document.id, 1, { text: 'older' }));
-    const release = host.outline.holdNext('documents.update');
-    const run = syncNow();
-    await vi.waitFor(() => expect(updated()).toHaveLength(1));
-    await queueWrite(entry(document.id, 2, { text: 'newer' }));
-    release();
-    await run;
-    expect(await pendingWrite(document.id)).toMatchObject({ text: 'newer' });
     expect(syncState()).toEqual({ pending: 1, stuck: 0 });
   });
 

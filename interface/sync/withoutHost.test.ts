@@ -3,6 +3,7 @@ import { startSync } from './coordinator';
 import { queueWrite } from './offlineStore';
 import { syncNow } from './replay';
 import { syncState } from './syncState';
+import { outboxEntry } from '../foundation/testSupport/outbox';
 
 // Outside the desktop host there is no offline store, so nothing is ever replayed.
 afterEach(() => {
@@ -17,7 +18,7 @@ describe('without the host', () => {
       'tarn.offline.outbox.d1',
       JSON.stringify({ documentId: 'd1', text: 'x', baseRevision: null, queuedAt: 1, attempts: 0 }),
     );
-    await queueWrite({ documentId: 'd2', text: 'y', baseRevision: null, queuedAt: 2, attempts: 0 });
+    await queueWrite(outboxEntry('d2', { text: 'y', queuedAt: 2 }));
     const timers = vi.getTimerCount();
     const stop = startSync();
     expect(vi.getTimerCount()).toBe(timers);
