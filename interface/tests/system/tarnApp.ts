@@ -1,0 +1,173 @@
+// Drives the real `tarn` executable through WebKitWebDriver: starts it (with environment overrides
+// and its own data directory), collects its standard-error lines, runs scripts in its page, calls
+// bridge commands, restarts it on the same data and stops it.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { Builder, type WebDriver } from 'selenium-webdriver';
+
+const here = import.meta.dirname;
+
+/** The tarn executable: $TARN_BINARY, else the default build's. */
+export const TARN_BINARY = process.env.TARN_BINARY ?? resolve(here, '../../../build/host/tarn');
+
+/** The answer of one bridge call as the page saw it. */
+export type BridgeOutcome = { ok: true; value: unknown } | { ok: false; error: unknown };
+
+export interface TarnOptions {
+  /** Variables added to (or, as undefined, removed from) the environment of tarn. */
+  env?: Record<string, string | undefined>;
+  /** The XDG data home holding tarn's website data; a fresh temporary one when absent. */
+  dataHome?: string;
+}
+
+const LINE_WAIT_MS = 20_000;
+
+async function freePort(): Promise<number> {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      const port = typeof address === 'object' && address ? address.port : 0;
+      server.close(() => done(port));
+    });
+  });
+}
+
+async function waitUntil(check: () => Promise<boolean> | boolean, limitMs: number, what: string) {
+  const end = Date.now() + limitMs;
+  while (Date.now() < end) {
+    if (await check()) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+export function temporaryDirectory(prefix: string): string {
+  return mkdtempSync(join(process.env.TARN_SYSTEM_TMP ?? tmpdir(), prefix));
+}
+
+export class TarnApp {
+  /** Standard-error lines of tarn (and its driver), in order. */
+  readonly lines: string[] = [];
+  readonly dataHome: string;
+  private readonly env: Record<string, string | undefined>;
+  private driverProcess: ChildProcess | null = null;
+  private session: WebDriver | null = null;
+  private readonly pending = { out: '', err: '' };
+
+  private constructor(options: TarnOptions) {
+    this.dataHome = options.dataHome ?? temporaryDirectory('tarn-data-');
+    this.env = options.env ?? {};
+  }
+
+  static async start(options: TarnOptions = {}): Promise<TarnApp> {
+    const app = new TarnApp(options);
+    await app.launch();
+    return app;
+  }
+
+  get driver(): WebDriver {
+    if (!this.session) throw new Error('tarn is not running');
+    return this.session;
+  }
+
+  /** Waits for a standard-error line that matches, seen since `from` (an index into `lines`). */
+  async waitForLine(match: RegExp | string, from = 0, limitMs = LINE_WAIT_MS): Promise<string> {
+    const test = (line: string) => (typeof match === 'string' ? line === match : match.test(line));
+    let found: string | undefined;
+    await waitUntil(
+      () => (found = this.lines.slice(from).find(test)) !== undefined,
+      limitMs,
+      `a line matching ${match} (seen: ${JSON.stringify(this.lines.slice(from))})`,
+    );
+    return found as string;
+  }
+
+  /** Runs a synchronous script in the page and returns its value. */
+  async execute<T>(script: string, ...args: unknown[]): Promise<T> {
+    return (await this.driver.executeScript(script, ...args)) as T;
+  }
+
+  /** Calls a bridge command from the page, as the interface does. */
+  async invoke(name: string, args?: Record<string, unknown>): Promise<BridgeOutcome> {
+    return (await this.driver.executeAsyncScript(
+      `const [name, args, done] = arguments;
+       window.__TARN__.core.invoke(name, args === null ? undefined : args).then(
+         (value) => done({ ok: true, value: value === undefined ? null : value }),
+         (error) => done({ ok: false, error }),
+       );`,
+      name,
+      args ?? null,
+    )) as BridgeOutcome;
+  }
+
+  /** Stops tarn and starts it again with the same environment and data. */
+  async restart(): Promise<void> {
+    await this.stop();
+    await this.launch();
+  }
+
+  /** Ends the session (which closes tarn's window) and the driver. */
+  async stop(): Promise<void> {
+    const session = this.session;
+    this.session = null;
+    if (session) await session.quit().catch(() => undefined);
+    const driver = this.driverProcess;
+    this.driverProcess = null;
+    if (driver && driver.exitCode === null) {
+      const exited = new Promise((r) => driver.once('exit', r));
+      driver.kill('SIGTERM');
+      await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
+      if (driver.exitCode === null) driver.kill('SIGKILL');
+    }
+  }
+
+  private async launch(): Promise<void> {
+    const port = await freePort();
+    const env: Record<string, string> = {};
+    for (const [name, value] of Object.entries({
+      ...process.env,
+      XDG_DATA_HOME: this.dataHome,
+      ...this.env,
+    })) {
+      if (value !== undefined) env[name] = value;
+    }
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+      env,
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    this.driverProcess = driver;
+    driver.stdout?.on('data', (chunk: Buffer) => this.collect('out', chunk));
+    driver.stderr?.on('data', (chunk: Buffer) => this.collect('err', chunk));
+
+    const server = `http://127.0.0.1:${port}`;
+    await waitUntil(
+      async () => {
+        if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited: ${this.lines}`);
+        return fetch(`${server}/status`).then(
+          (r) => r.ok,
+          () => false,
+        );
+      },
+      10_000,
+      'WebKitWebDriver',
+    );
+    this.session = await new Builder()
+      .usingServer(server)
+      .withCapabilities({
+        browserName: 'Tarn',
+        'webkitgtk:browserOptions': { binary: TARN_BINARY, args: ['--automation'] },
+      })
+      .build();
+  }
+
+  private collect(stream: 'out' | 'err', chunk: Buffer) {
+    const parts = (this.pending[stream] + chunk.toString('utf8')).split('\n');
+    this.pending[stream] = parts.pop() ?? '';
+    this.lines.push(...parts);
+  }
+}
