@@ -66,7 +66,7 @@ export function SyncBadge({ status, error }: SyncBadgeProps) {
   } as const;
   if (!pressable) {
     return (
-      <span role="status" data-status={status} style={style}>
+      <span data-status={status} style={style}>
         {content}
       </span>
     );
