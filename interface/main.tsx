@@ -4,9 +4,10 @@ import { AuthenticationGate } from './foundation/Gate';
 import { LANGUAGE } from './foundation/language';
 import { Root } from './foundation/Root';
 import type { Screens } from './foundation/screens';
+import { TodoScreen } from './todo/TodoScreen';
 
 // The screens of the two tabs. A tab whose screen is not listed shows an empty layer.
-const SCREENS: Screens = {};
+const SCREENS: Screens = { todo: TodoScreen };
 
 // The busy view while the host reports the sign-in state, then the sign-in screen or the
 // signed-in interface.

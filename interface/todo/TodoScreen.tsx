@@ -1,0 +1,239 @@
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { AccountButton } from '../foundation/AccountButton';
+import { BusyIndicator } from '../foundation/BusyIndicator';
+import { Centered } from '../foundation/Centered';
+import { confirmDestructive } from '../foundation/dialogs';
+import { FONTS } from '../foundation/fonts';
+import type { TodoScreenProps } from '../foundation/screens';
+import { t } from '../foundation/text';
+import { useTheme } from '../foundation/theme';
+import { SyncBadge } from '../sync/SyncBadge';
+import { useCollapsedSections } from './collapsedSections';
+import { ErrorState } from './ErrorState';
+import { applyFlatOrder, type FlatEntry } from './flatOrder';
+import { usePersonalSpaceContext } from './PersonalSpaceProvider';
+import { PressGuard } from './pressGuard';
+import { PullToRefresh } from './PullToRefresh';
+import { RefreshIndicator } from './RefreshIndicator';
+import { TaskEditorModal } from './TaskEditorModal';
+import { TaskMenuModal } from './TaskMenuModal';
+import { displayText } from './taskText';
+import { findTask } from './todoDoc';
+import {
+  addTask,
+  completeTask,
+  completedSectionTitle,
+  deleteTask,
+  moveTaskToSection,
+  setTaskText,
+} from './todoEdits';
+import { TodoList } from './TodoList';
+import { todoRows } from './todoRows';
+import { useTodoDoc } from './useTodoDoc';
+
+interface MenuTarget {
+  taskId: string;
+  sectionId: string;
+}
+
+/** F5 or Ctrl+R (Cmd+R) refreshes, the keyboard's way to pull the list down. */
+function isRefreshKey(event: KeyboardEvent): boolean {
+  return (
+    event.key === 'F5' || ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'r')
+  );
+}
+
+/** The to-do list: its sections and tasks, the dialogs that change them, and its sync state. */
+export function TodoScreen({ visible = true }: Partial<TodoScreenProps>) {
+  const palette = useTheme();
+  const space = usePersonalSpaceContext();
+  const [adding, setAdding] = useState<string | null>(null);
+  const [editing, setEditing] = useState<string | null>(null);
+  const [menu, setMenu] = useState<MenuTarget | null>(null);
+  const [guard] = useState(() => new PressGuard());
+
+  const todo = useTodoDoc({
+    documentId: space.todoDocId,
+    enabled: space.status === 'ready',
+    visible,
+    // Changes from the server wait while the user is in the middle of something.
+    busy: adding !== null || editing !== null || menu !== null,
+    onDocumentGone: space.todoDocumentGone,
+  });
+  const { doc, mutate, refresh, refreshing } = todo;
+  const { collapsed, toggle } = useCollapsedSections();
+  const rows = useMemo(() => (doc ? todoRows(doc, collapsed) : []), [doc, collapsed]);
+
+  // Presses right after a drag that moved are swallowed by the guard.
+  const onToggleTask = useCallback(
+    (taskId: string) =>
+      guard.press(() =>
+        mutate((shown) =>
+          completeTask(shown, taskId, completedSectionTitle(shown, t('todo.completedSection'))),
+        ),
+      ),
+    [guard, mutate],
+  );
+  const onEditTask = useCallback(
+    (taskId: string) => guard.press(() => setEditing(taskId)),
+    [guard],
+  );
+  const onSubmitEdit = useCallback(
+    (taskId: string, text: string) => {
+      setEditing((current) => (current === taskId ? null : current));
+      mutate((shown) => setTaskText(shown, taskId, text));
+    },
+    [mutate],
+  );
+  const onCancelEdit = useCallback((taskId: string) => {
+    setEditing((current) => (current === taskId ? null : current));
+  }, []);
+  const onTaskMenu = useCallback(
+    (taskId: string) =>
+      guard.press(() => {
+        const found = doc ? findTask(doc, taskId) : undefined;
+        if (found) setMenu({ taskId, sectionId: doc!.sections[found.sectionIndex]!.id });
+      }),
+    [guard, doc],
+  );
+  const onToggleSection = useCallback(
+    (title: string) => guard.press(() => toggle(title)),
+    [guard, toggle],
+  );
+  const onAddTask = useCallback(
+    (sectionId: string) => guard.press(() => setAdding(sectionId)),
+    [guard],
+  );
+  const onReorder = useCallback(
+    (order: FlatEntry[]) => mutate((shown) => applyFlatOrder(shown, order)),
+    [mutate],
+  );
+
+  const pullToRefresh = useCallback(() => {
+    if (refreshing) return;
+    // A refresh discards the edit in progress.
+    setEditing(null);
+    void refresh();
+  }, [refreshing, refresh]);
+
+  const dialogOpen = adding !== null || menu !== null;
+  useEffect(() => {
+    if (!visible || dialogOpen) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (!isRefreshKey(event)) return;
+      event.preventDefault();
+      pullToRefresh();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [visible, dialogOpen, pullToRefresh]);
+
+  const menuTask = menu && doc ? (findTask(doc, menu.taskId)?.task ?? null) : null;
+  const closeMenu = () => setMenu(null);
+  // A task that left the list takes its menu or its editor with it, so nothing stays busy.
+  if (menu && !menuTask) setMenu(null);
+  if (editing !== null && doc && !findTask(doc, editing)) setEditing(null);
+
+  return (
+    <div
+      style={{
+        flex: 1,
+        minHeight: 0,
+        display: 'flex',
+        flexDirection: 'column',
+        background: palette.background,
+        color: palette.ink,
+      }}
+    >
+      <header
+        style={{
+          display: 'flex',
+          alignItems: 'center',
+          gap: 12,
+          padding: '10px 20px 2px',
+          flexShrink: 0,
+        }}
+      >
+        <h1
+          style={{
+            flex: 1,
+            minWidth: 0,
+            margin: 0,
+            fontFamily: FONTS.display,
+            fontSize: 22,
+            fontWeight: 700,
+            overflow: 'hidden',
+            textOverflow: 'ellipsis',
+            whiteSpace: 'nowrap',
+          }}
+        >
+          {todo.title}
+        </h1>
+        <RefreshIndicator active={refreshing} />
+        <SyncBadge status={todo.status} error={todo.error} />
+        <AccountButton />
+      </header>
+      {space.status === 'error' ? (
+        <ErrorState message={space.error} onRetry={space.retry} />
+      ) : !doc && todo.status === 'error' ? (
+        <ErrorState message={todo.error} onRetry={() => void refresh()} />
+      ) : !doc ? (
+        <Centered>
+          <BusyIndicator size="large" color={palette.accent} label={t('sync.loading')} />
+        </Centered>
+      ) : (
+        <PullToRefresh refreshing={refreshing} onRefresh={pullToRefresh}>
+          <TodoList
+            rows={rows}
+            editingId={editing}
+            guard={guard}
+            onReorder={onReorder}
+            onToggleSection={onToggleSection}
+            onAddTask={onAddTask}
+            onToggleTask={onToggleTask}
+            onEditTask={onEditTask}
+            onSubmitEdit={onSubmitEdit}
+            onCancelEdit={onCancelEdit}
+            onTaskMenu={onTaskMenu}
+          />
+        </PullToRefresh>
+      )}
+      <TaskEditorModal
+        visible={adding !== null}
+        title={t('todo.newTask')}
+        initialText=""
+        submitLabel={t('common.add')}
+        onSubmit={(text) => {
+          if (adding !== null) mutate((shown) => addTask(shown, adding, text));
+        }}
+        onClose={() => setAdding(null)}
+      />
+      <TaskMenuModal
+        task={menuTask}
+        sections={doc?.sections ?? []}
+        sectionId={menu?.sectionId ?? null}
+        onEdit={() => {
+          closeMenu();
+          if (menu) setEditing(menu.taskId);
+        }}
+        onMove={(sectionId) => {
+          closeMenu();
+          if (menu) mutate((shown) => moveTaskToSection(shown, menu.taskId, sectionId));
+        }}
+        onDelete={() => {
+          closeMenu();
+          if (!menuTask) return;
+          const taskId = menuTask.id;
+          confirmDestructive({
+            title: t('todo.deleteTitle'),
+            message: displayText(menuTask) || t('common.empty'),
+            confirmLabel: t('common.delete'),
+            cancelLabel: t('common.cancel'),
+            onConfirm: () => mutate((shown) => deleteTask(shown, taskId)),
+          });
+        }}
+        onClose={closeMenu}
+      />
+    </div>
+  );
+}
