@@ -29,8 +29,8 @@ std::optional<Membership> Access::my_document_membership(const std::string& docu
   return found->second;
 }
 
-Level Access::collection_level(const Collection& c) {
-  if (c.team_id != user_.team_id || c.deleted_at || user_.suspended) return Level::none;
+Level Access::collection_level(const Collection& c, bool in_trash) {
+  if (c.team_id != user_.team_id || (c.deleted_at && !in_trash) || user_.suspended) return Level::none;
   if (const auto cached = collection_levels_.find(c.id); cached != collection_levels_.end()) return cached->second;
   Level level = Level::none;
   if (const auto membership = store_.collection_membership(c.id, user_.id)) {
@@ -65,7 +65,8 @@ Level Access::document_level(const Document& d) {
     if (d.created_by == user_.id) level = Level::admin;
   } else if (d.collection_id) {
     if (const auto c = collection_by_id(*d.collection_id)) {
-      const Level in_collection = collection_level(*c);
+      // A trashed document keeps the access its collection gave, so it can be seen and restored.
+      const Level in_collection = collection_level(*c, d.deleted_at.has_value());
       level = in_collection;
       if (in_collection >= Level::read && user_.is_admin()) level = std::max(level, Level::read_write);
     }

@@ -43,7 +43,8 @@ class Access {
   const User& user() const { return user_; }
   const Team& team() const { return team_; }
 
-  Level collection_level(const Collection& collection);
+  // `in_trash`: as if the collection had not been deleted (for documents in the trash).
+  Level collection_level(const Collection& collection, bool in_trash = false);
   CollectionAbilities collection(const Collection& collection);
   // Access to a document as if it were not deleted.
   Level document_level(const Document& document);

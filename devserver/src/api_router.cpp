@@ -178,7 +178,9 @@ namespace {
 Params decode_body(const HttpRequest& request) {
   const std::string type = form::media_type(request.header("content-type").value_or(""));
   const bool blank = request.body.find_first_not_of(" \t\r\n") == std::string::npos;
-  if (blank || type == "multipart/form-data") return Params();
+  // Like Outline's body parser: JSON and forms are read, any other body (an upload) is not.
+  const bool json = type.empty() || type == "application/json" || type.ends_with("+json");
+  if (blank || (!json && type != "application/x-www-form-urlencoded")) return Params();
   if (type == "application/x-www-form-urlencoded") {
     Json body = Json::object();
     for (auto& [key, value] : form::parse_urlencoded(request.body)) body[key] = value;

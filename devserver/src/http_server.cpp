@@ -86,6 +86,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void on_read_header(beast::error_code ec, std::size_t) {
+    if (ec == http::error::body_limit) return reject_too_large();  // a Content-Length over the limit
     if (ec) return on_read_error(ec);
     const auto length = parser_->content_length();
     if (length && *length > shared_.body_limit) return reject_too_large();
@@ -286,6 +287,7 @@ struct DevServer::Impl {
   std::unique_ptr<WebhookDispatcher> webhooks;
   std::unique_ptr<Shared> shared;
   std::shared_ptr<Listener> listener;
+  std::optional<net::signal_set> signals;
   std::thread thread;
 };
 
@@ -299,14 +301,12 @@ const std::string& DevServer::admin_token() const { return impl_->admin_token; }
 const Options& DevServer::options() const { return impl_->options; }
 App& DevServer::app() { return *impl_->app; }
 
-void DevServer::run(bool handle_signals) {
-  std::optional<net::signal_set> signals;
-  if (handle_signals) {
-    signals.emplace(impl_->io, SIGINT, SIGTERM);
-    signals->async_wait([this](beast::error_code, int) { impl_->io.stop(); });
-  }
-  impl_->io.run();
+void DevServer::stop_on_signals() {
+  impl_->signals.emplace(impl_->io, SIGINT, SIGTERM);
+  impl_->signals->async_wait([this](beast::error_code, int) { impl_->io.stop(); });
 }
+
+void DevServer::run() { impl_->io.run(); }
 
 void DevServer::start() {
   impl_->thread = std::thread([this] { impl_->io.run(); });

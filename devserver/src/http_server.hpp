@@ -26,8 +26,10 @@ class DevServer {
   // Only from the server's thread, or while it is not running.
   App& app();
 
-  // Serves until stop(), or until SIGINT/SIGTERM when `handle_signals`.
-  void run(bool handle_signals);
+  // From now on SIGINT and SIGTERM end run() cleanly (call before announcing readiness).
+  void stop_on_signals();
+  // Serves until stop() or a signal.
+  void run();
   // Serves on a background thread (tests); stop() joins it.
   void start();
   void stop();

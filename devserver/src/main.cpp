@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   }
   try {
     DevServer server(options);
+    server.stop_on_signals();
     if (options.host != "127.0.0.1" && options.host != "::1" && options.host != "localhost") {
       std::cerr << "[devserver] warning: listening on " << options.host
                 << "; anyone who can reach it can sign in as any seeded user\n";
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
               << "redirect_uri: " << options.redirect_uris.front() << "\n"
               << "admin_token: " << server.admin_token() << "\n"
               << "ready" << std::endl;
-    server.run(true);
+    server.run();
   } catch (const std::exception& error) {
     std::cerr << "outline-devserver: " << error.what() << "\n";
     return 1;

@@ -135,9 +135,11 @@ std::string snippet(std::string_view plain, const std::vector<std::string>& term
       break;
     }
   }
-  const std::size_t lead = std::min<std::size_t>(first, static_cast<std::size_t>(std::max(max_words / 4, 0)));
-  const std::size_t from = first - lead;
-  const std::size_t to = std::min(words.size(), from + static_cast<std::size_t>(std::max(max_words, 1)));
+  const std::size_t span = static_cast<std::size_t>(std::max(max_words, 1));
+  const std::size_t lead = std::min<std::size_t>(first, span / 4);
+  // A little context before the match; near the end, start earlier to fill the window.
+  const std::size_t from = std::min(first - lead, words.size() > span ? words.size() - span : 0);
+  const std::size_t to = std::min(words.size(), from + span);
   std::string out;
   for (std::size_t i = words[from]; i <= words[to - 1]; ++i) {
     const Token& t = tokens[i];
