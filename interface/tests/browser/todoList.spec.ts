@@ -1,0 +1,226 @@
+import { expect, test, type Locator, type Page } from '@playwright/test';
+import { resolve } from 'node:path';
+import { DevserverHost, startDevserver, type Devserver } from './devserverHost';
+import { serveDirectory, type StaticServer } from './staticServer';
+
+// The to-do list in Chromium against the local Outline-compatible server, which stores its own
+// canonical form of the Markdown as Outline does. Dragging needs a real layout, so it is tested
+// here rather than in jsdom.
+
+const ADA = 'ada@example.com';
+
+test.use({ locale: 'en-US' });
+
+let bundle: StaticServer;
+let devserver: Devserver;
+let host: DevserverHost;
+
+test.beforeAll(async () => {
+  bundle = await serveDirectory(resolve(import.meta.dirname, '../../dist'));
+});
+
+test.afterAll(async () => {
+  await bundle.close();
+});
+
+test.beforeEach(async ({ page }) => {
+  devserver = await startDevserver(ADA);
+  host = new DevserverHost(devserver);
+  await host.attach(page);
+});
+
+test.afterEach(async () => {
+  await devserver.stop();
+});
+
+interface DocumentAnswer {
+  data: { id: string; text: string };
+}
+
+/** Signs in, puts `text` in the to-do document on the server and shows it. Returns its id. */
+async function openList(page: Page, text: string): Promise<string> {
+  await page.goto(`${bundle.origin}/index.html`);
+  await page.getByRole('button', { name: 'Sign in with Outline' }).click();
+  await expect(page.getByRole('button', { name: 'Section Current' })).toBeVisible();
+  const todoDocId = await page.evaluate(() => {
+    const key = Object.keys(localStorage).find((name) => name.startsWith('tarn.space.v2.'))!;
+    return (JSON.parse(localStorage.getItem(key)!) as { todoDocId: string }).todoDocId;
+  });
+  await host.api('documents.update', { id: todoDocId, text });
+  await page.keyboard.press('F5');
+  await expect(page.locator('[data-refresh-indicator="idle"]')).toBeVisible();
+  return todoDocId;
+}
+
+async function storedText(id: string): Promise<string> {
+  return ((await host.api('documents.info', { id })).body as DocumentAnswer).data.text;
+}
+
+/** The tasks as they stand on screen, top to bottom. */
+function shownTasks(page: Page): Promise<string[]> {
+  return page
+    .getByRole('checkbox')
+    .evaluateAll((boxes) => boxes.map((box) => box.getAttribute('aria-label') ?? ''));
+}
+
+const row = (page: Page, task: string) =>
+  page
+    .getByRole('listitem')
+    .filter({ has: page.getByRole('checkbox', { name: task, exact: true }) });
+
+async function centre(locator: Locator) {
+  const box = (await locator.boundingBox())!;
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+/** Presses on `from`, holds still past the hold time, moves in steps to `to`, and releases. */
+async function drag(page: Page, from: Locator, to: { x: number; y: number }, holdMs = 200) {
+  const start = await centre(from);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.waitForTimeout(holdMs);
+  await page.mouse.move(to.x, to.y, { steps: 12 });
+  await page.waitForTimeout(50);
+  await page.mouse.up();
+}
+
+const LIST = '## Current\n\n- [ ] one\n- [ ] two\n- [ ] three\n\n## Later\n\n- [ ] later one';
+
+test('dragging a task below another reorders its section and writes the new order', async ({
+  page,
+}) => {
+  const id = await openList(page, LIST);
+  const below = await centre(row(page, 'three'));
+  await drag(page, page.getByRole('button', { name: 'one', exact: true }), {
+    x: below.x,
+    y: below.y + 8,
+  });
+  await expect.poll(() => shownTasks(page)).toEqual(['two', 'three', 'one', 'later one']);
+  await expect
+    .poll(() => storedText(id))
+    .toBe('## Current\n\n- [ ] two\n- [ ] three\n- [ ] one\n\n## Later\n\n- [ ] later one');
+});
+
+test('dragging a task past a header moves it into that section', async ({ page }) => {
+  const id = await openList(page, LIST);
+  const header = await centre(page.getByRole('listitem').filter({ hasText: 'Later' }).first());
+  await drag(page, row(page, 'two'), { x: header.x, y: header.y + 4 });
+  await expect.poll(() => shownTasks(page)).toEqual(['one', 'three', 'two', 'later one']);
+  await expect
+    .poll(() => storedText(id))
+    .toBe('## Current\n\n- [ ] one\n- [ ] three\n\n## Later\n\n- [ ] two\n- [ ] later one');
+});
+
+test('the dragged row is drawn larger and the others faded while the drag lasts', async ({
+  page,
+}) => {
+  await openList(page, LIST);
+  const start = await centre(row(page, 'one'));
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.waitForTimeout(200);
+  await page.mouse.move(start.x, start.y + 30, { steps: 5 });
+  const dragged = page.locator('[data-dragging]');
+  await expect(dragged).toHaveCount(1);
+  expect(await dragged.evaluate((element) => element.style.transform)).toContain('scaleX(1.02)');
+  expect(await row(page, 'three').evaluate((element) => getComputedStyle(element).opacity)).toBe(
+    '0.75',
+  );
+  await page.mouse.up();
+  await expect(page.locator('[data-dragging]')).toHaveCount(0);
+  await expect(row(page, 'three')).toHaveCSS('opacity', '1');
+});
+
+test('a drag that moved does not also tick the box it ends on', async ({ page }) => {
+  await openList(page, LIST);
+  const box = page.getByRole('checkbox', { name: 'one', exact: true });
+  const start = await centre(box);
+  // Down and back: the row is dropped where it was, right under the pointer.
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.waitForTimeout(200);
+  await page.mouse.move(start.x, start.y + 40, { steps: 6 });
+  await page.mouse.move(start.x, start.y, { steps: 6 });
+  await page.mouse.up();
+  await page.waitForTimeout(400);
+  expect(await shownTasks(page)).toEqual(['one', 'two', 'three', 'later one']);
+  await expect(page.getByRole('checkbox', { checked: true })).toHaveCount(0);
+  // The next press counts again.
+  await page.getByRole('checkbox', { name: 'two', exact: true }).click();
+  await expect(page.getByRole('checkbox', { name: 'two', exact: true })).toBeChecked();
+});
+
+test('a slow click still ticks, and a hold without moving writes the list again', async ({
+  page,
+}) => {
+  const id = await openList(page, LIST);
+  const before = host.apiCalls.filter((method) => method === 'documents.update').length;
+  const box = await centre(page.getByRole('checkbox', { name: 'two', exact: true }));
+  await page.mouse.move(box.x, box.y);
+  await page.mouse.down();
+  await page.waitForTimeout(250);
+  await page.mouse.up();
+  await expect(page.getByRole('checkbox', { name: 'two', exact: true })).toBeChecked();
+  await expect
+    .poll(() => host.apiCalls.filter((method) => method === 'documents.update').length)
+    .toBe(before + 1);
+  expect(await storedText(id)).toContain('- [x] two');
+});
+
+test('a task can be moved with the keyboard', async ({ page }) => {
+  const id = await openList(page, LIST);
+  await row(page, 'one').focus();
+  await page.keyboard.press('Space');
+  await page.waitForTimeout(100);
+  await page.keyboard.press('ArrowDown');
+  await page.waitForTimeout(300);
+  await page.keyboard.press('Space');
+  await expect.poll(() => shownTasks(page)).toEqual(['two', 'one', 'three', 'later one']);
+  await expect.poll(() => storedText(id)).toContain('- [ ] two\n- [ ] one\n- [ ] three');
+});
+
+test('the task being edited is not a handle', async ({ page }) => {
+  await openList(page, LIST);
+  await page.getByRole('button', { name: 'one', exact: true }).click();
+  const field = page.getByRole('textbox', { name: 'Task text' });
+  await expect(field).toBeFocused();
+  const editedRow = page.getByRole('listitem').filter({ has: field });
+  expect(await editedRow.getAttribute('tabindex')).toBeNull();
+  const below = await centre(row(page, 'three'));
+  const start = await centre(page.getByRole('button', { name: 'More actions' }).first());
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.waitForTimeout(200);
+  await page.mouse.move(below.x, below.y + 10, { steps: 10 });
+  await page.mouse.up();
+  await expect(page.locator('[data-dragging]')).toHaveCount(0);
+  expect(await shownTasks(page)).toEqual(['one', 'two', 'three', 'later one']);
+});
+
+test('the list scrolls by itself while a task is dragged near its bottom edge', async ({
+  page,
+}) => {
+  await page.setViewportSize({ width: 800, height: 500 });
+  const many = Array.from({ length: 40 }, (_, index) => `- [ ] task ${index + 1}`).join('\n');
+  await openList(page, `## Current\n\n${many}`);
+  const list = page.locator('[data-todo-scroll]');
+  const edge = (await list.boundingBox())!;
+  const start = await centre(row(page, 'task 1'));
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.waitForTimeout(200);
+  await page.mouse.move(start.x, edge.y + edge.height - 5, { steps: 15 });
+  await expect.poll(() => list.evaluate((element) => element.scrollTop)).toBeGreaterThan(100);
+  await page.mouse.up();
+});
+
+test('scrolling up past the top with the wheel refreshes the list', async ({ page }) => {
+  const id = await openList(page, LIST);
+  await host.api('documents.update', { id, text: '## Current\n\n- [ ] from elsewhere' });
+  const list = await centre(page.locator('[data-todo-scroll]'));
+  await page.mouse.move(list.x, list.y);
+  await page.mouse.wheel(0, -70);
+  await page.waitForTimeout(30);
+  await page.mouse.wheel(0, -70);
+  await expect.poll(() => shownTasks(page)).toEqual(['from elsewhere']);
+});
