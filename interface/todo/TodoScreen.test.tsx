@@ -348,6 +348,7 @@ describe('TodoScreen', () => {
     it('names an empty task "empty" when asking to delete it, and keeps it when cancelled', async () => {
       await showScreen(lines('## A⏎- [ ] '));
       openMenu('empty — tap to write');
+      expect(screen.getByRole('dialog', { name: 'empty' })).toBeTruthy();
       fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
       const sheet = screen.getByRole('dialog', { name: 'Delete this task?' });
       expect(within(sheet).getByText('empty')).toBeTruthy();
