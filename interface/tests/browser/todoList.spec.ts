@@ -224,3 +224,36 @@ test('scrolling up past the top with the wheel refreshes the list', async ({ pag
   await page.mouse.wheel(0, -70);
   await expect.poll(() => shownTasks(page)).toEqual(['from elsewhere']);
 });
+
+test('text typed with backslashes and line breaks comes back from the server as typed', async ({
+  page,
+}) => {
+  const id = await openList(page, LIST);
+  const writes = () => host.apiCalls.filter((method) => method === 'documents.update').length;
+  const before = writes();
+  await page.getByRole('button', { name: 'Add a task in Later' }).click();
+  const field = page.getByRole('dialog', { name: 'New task' }).getByRole('textbox');
+  await field.pressSequentially('C:\\path\\new');
+  await field.press('Enter');
+  await page.getByRole('button', { name: 'Add a task in Later' }).click();
+  await field.pressSequentially('first line');
+  await field.press('Shift+Enter');
+  await field.pressSequentially('second line');
+  await field.press('Enter');
+  await expect.poll(writes).toBe(before + 1);
+  expect(await storedText(id)).toContain(
+    '- [ ] later one\n- [ ] C:\\\\path\\\\new\n- [ ] first line\\nsecond line',
+  );
+
+  // Read back from the server, the list shows what was typed and has nothing new to write.
+  await page.reload();
+  await expect(page.getByRole('checkbox', { name: 'C:\\path\\new', exact: true })).toBeVisible();
+  await expect(page.getByRole('button', { name: 'C:\\path\\new', exact: true })).toHaveText(
+    'C:\\path\\new',
+  );
+  await expect(page.getByRole('checkbox', { name: 'first line\nsecond line' })).toBeVisible();
+  await page.keyboard.press('F5');
+  await expect(page.getByText('synced')).toBeVisible();
+  await page.waitForTimeout(1500);
+  expect(writes()).toBe(before + 1);
+});
