@@ -9,7 +9,7 @@ import { SPACE_KEY_PREFIX } from './personalSpace';
 import { PersonalSpaceProvider } from './PersonalSpaceProvider';
 import { lines } from './testing/docShape';
 import { SAVE_DEBOUNCE_MS } from './todoDocController';
-import { TodoScreen } from './TodoScreen';
+import { LIST_SHOWN_MARK, TodoScreen } from './TodoScreen';
 
 const host = await vi.hoisted(async () =>
   (await import('../foundation/testSupport/fakeHost')).installFakeHost(),
@@ -92,6 +92,32 @@ describe('TodoScreen', () => {
     expect(screen.getByRole('button', { name: 'Add a task in Recent completed' })).toBeTruthy();
     expect(taskTexts()).toEqual(['Buy milk', 'Call Bob', 'Old']);
     expect(screen.getByRole('checkbox', { name: 'Old' }).getAttribute('aria-checked')).toBe('true');
+  });
+
+  it('marks the first frame that shows the list, once', async () => {
+    // The default fake timers stand in for the performance timeline too; this needs the real one.
+    vi.useRealTimers();
+    vi.useFakeTimers({
+      toFake: [
+        'setTimeout',
+        'clearTimeout',
+        'Date',
+        'requestAnimationFrame',
+        'cancelAnimationFrame',
+      ],
+    });
+    performance.clearMarks(LIST_SHOWN_MARK);
+    const release = host.outline.holdNext('documents.info');
+    const { show } = await showScreen();
+    await advance(50);
+    expect(performance.getEntriesByName(LIST_SHOWN_MARK)).toHaveLength(0);
+    release();
+    await advance(50);
+    expect(performance.getEntriesByName(LIST_SHOWN_MARK)).toHaveLength(1);
+    show(false);
+    show(true);
+    await advance(50);
+    expect(performance.getEntriesByName(LIST_SHOWN_MARK)).toHaveLength(1);
   });
 
   it('shows a spinner until the document arrives', async () => {

@@ -43,6 +43,15 @@ function isRefreshKey(event: KeyboardEvent): boolean {
   );
 }
 
+/** The user-timing mark set when the to-do list is first on screen. */
+export const LIST_SHOWN_MARK = 'tarn:todo-list-shown';
+
+function markListShown(): void {
+  if (performance.getEntriesByName(LIST_SHOWN_MARK).length === 0) {
+    performance.mark(LIST_SHOWN_MARK);
+  }
+}
+
 /** The to-do list: its sections and tasks, the dialogs that change them, and its sync state. */
 export function TodoScreen({ visible = true }: Partial<TodoScreenProps>) {
   const palette = useTheme();
@@ -115,6 +124,15 @@ export function TodoScreen({ visible = true }: Partial<TodoScreenProps>) {
     setEditing(null);
     void refresh();
   }, [refreshing, refresh]);
+
+  // Marks the first frame with the list in it, for start-up measurements (see bench/).
+  const shown = doc !== null;
+  useEffect(() => {
+    if (!shown) return;
+    if (typeof requestAnimationFrame !== 'function') return markListShown();
+    const frame = requestAnimationFrame(markListShown);
+    return () => cancelAnimationFrame(frame);
+  }, [shown]);
 
   const dialogOpen = adding !== null || menu !== null;
   useEffect(() => {
