@@ -71,10 +71,14 @@ Json Presenter::user(const User& u, bool details) const {
 }
 
 Json Presenter::user_by_id(const std::string& id) const {
+  if (const auto cached = users_by_id_.find(id); cached != users_by_id_.end()) return cached->second;
   const auto found = store_.user(id);
-  if (!found) return nullptr;
-  Json out = user(*found);
-  out.erase("email");
+  Json out = nullptr;
+  if (found) {
+    out = user(*found);
+    out.erase("email");
+  }
+  users_by_id_.emplace(id, out);
   return out;
 }
 

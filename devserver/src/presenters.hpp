@@ -6,6 +6,7 @@
 #include "http_types.hpp"
 #include "store.hpp"
 
+#include <map>
 #include <string>
 
 namespace devserver {
@@ -33,6 +34,7 @@ class Presenter {
   std::string base_url_;
   const User* viewer_;
   const Team* viewer_team_;
+  mutable std::map<std::string, Json> users_by_id_;  // createdBy and updatedBy are often the same
 };
 
 Json collection_policy(const Collection& collection, const CollectionAbilities& abilities);
