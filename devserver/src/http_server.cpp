@@ -90,6 +90,20 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec) return on_read_error(ec);
     const auto length = parser_->content_length();
     if (length && *length > shared_.body_limit) return reject_too_large();
+    if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
+      // Clients such as curl wait for this before sending a large body.
+      auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, parser_->get().version());
+      stream_.expires_after(kWriteTimeout);
+      return http::async_write(stream_, *interim, [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
+        if (ec) return self->close();
+        self->do_read_body();
+      });
+    }
+    do_read_body();
+  }
+
+  void do_read_body() {
+    stream_.expires_after(kIdleTimeout);
     http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::on_read, shared_from_this()));
   }
 

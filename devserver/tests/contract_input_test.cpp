@@ -119,6 +119,14 @@ TEST_F(BadInput, KeepAliveServesSeveralRequestsOnOneConnection) {
   EXPECT_EQ(count, 3u) << answers;
 }
 
+TEST_F(BadInput, ExpectContinueIsAnswered) {
+  const std::string answers = client().raw(
+      "POST /api/auth.info HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nConnection: close\r\n"
+      "Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+  EXPECT_EQ(answers.rfind("HTTP/1.1 100 Continue\r\n", 0), 0u) << answers;
+  EXPECT_NE(answers.find("HTTP/1.1 401"), std::string::npos) << answers;
+}
+
 struct AuthCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> headers;
