@@ -18,10 +18,28 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR
 chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY
 
-inner='exec "$@"'
+# Starts gnome-keyring-daemon in the foreground (stdin: the login password, when unlocking),
+# waits until it owns the Secret Service name, runs the program, then stops the daemon, which
+# would otherwise outlive the session.
+with_keyring='
+  gnome-keyring-daemon --foreground --components=secrets $1 <<<"" >/dev/null 2>&1 &
+  keyring=$!
+  shift
+  for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+      grep -q true && break
+    sleep 0.05
+  done
+  status=0
+  "$@" || status=$?
+  kill "$keyring" 2>/dev/null
+  wait "$keyring" 2>/dev/null
+  exit $status'
+
 case $mode in
-  unlocked) inner='echo "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$@"' ;;
-  locked) inner='gnome-keyring-daemon --start --components=secrets </dev/null >/dev/null 2>&1; exec "$@"' ;;
+  unlocked) keyring_flags=--unlock ;;
+  locked) keyring_flags= ;;
   absent)
     # A session bus that knows no services to start on demand.
     cat >"$home/bus.conf" <<CONF
@@ -41,4 +59,4 @@ CONF
     ;;
   *) echo "unknown mode: $mode" >&2; exit 2 ;;
 esac
-dbus-run-session -- bash -c "$inner" bash "$@"
+dbus-run-session -- bash -c "$with_keyring" bash "$keyring_flags" "$@"

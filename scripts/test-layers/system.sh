@@ -21,7 +21,13 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset BROWSER
 
 cd interface
+# The keyring runs in the foreground of this session and is stopped with it.
 xvfb-run -a dbus-run-session -- bash -c '
-  echo "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-  exec npx vitest run -c vitest.system.config.ts --reporter=default --reporter=junit \
-    --outputFile.junit="$1"' bash "$report"
+  gnome-keyring-daemon --foreground --unlock --components=secrets <<<"" >/dev/null 2>&1 &
+  keyring=$!
+  status=0
+  npx vitest run -c vitest.system.config.ts --reporter=default --reporter=junit \
+    --outputFile.junit="$1" || status=$?
+  kill "$keyring" 2>/dev/null
+  wait "$keyring" 2>/dev/null
+  exit $status' bash "$report"
