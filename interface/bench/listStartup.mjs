@@ -1,0 +1,277 @@
+// Cold start to the to-do list: how long tarn takes from its process start until the list is on
+// screen from the device copy, against the time a bare WebKitGTK window of the same size takes
+// to load the same built interface (host/bench/bare_window.cpp). Both alternate run by run.
+//
+// tarn runs signed in (a token set in the Secret Service), against the local Outline-compatible
+// server, with its personal space and to-do document already on the device from a first,
+// unmeasured start. The server holds every documents.info answer back for a few seconds, so the
+// list that appears can only be the device copy. tarn is driven through WebKitWebDriver only to
+// read the page's "tarn:todo-list-shown" user-timing mark afterwards; the time is the mark's
+// wall-clock time minus the process start time from /proc.
+//
+// Usage (inside Xvfb and a D-Bus session with an unlocked keyring; see listStartup.sh):
+//   node bench/listStartup.mjs RUNS TARN BARE_WINDOW DIST DEVSERVER
+import { execFileSync, spawn } from 'node:child_process';
+import console from 'node:console';
+import { readFileSync, readdirSync } from 'node:fs';
+import { createServer } from 'node:net';
+import process from 'node:process';
+import { createInterface } from 'node:readline';
+import { clearTimeout, setTimeout } from 'node:timers';
+import { URL } from 'node:url';
+import { Builder } from 'selenium-webdriver';
+
+const { fetch } = globalThis;
+const [runs, tarn, bare, dist, devserverBinary] = process.argv.slice(2);
+const USER = 'ada@example.com';
+const LIST_SHOWN_MARK = 'tarn:todo-list-shown';
+/** How long the server holds documents.info back during measured starts. */
+const SLOW_SERVER_MS = 8000;
+const LIMIT_MS = 60_000;
+
+const TODO_TEXT = [
+  '## Current',
+  '',
+  ...Array.from({ length: 30 }, (_, index) => `- [ ] task number ${index + 1}`),
+  '',
+  '## Recent completed',
+  '',
+  ...Array.from({ length: 20 }, (_, index) => `- [x] done number ${index + 1}`),
+].join('\n');
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitFor(check, what, limitMs = LIMIT_MS) {
+  const end = Date.now() + limitMs;
+  for (;;) {
+    const value = await check();
+    if (value !== null && value !== undefined && value !== false) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await pause(100);
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// --- The server --------------------------------------------------------------------------------
+
+async function startDevserver() {
+  const child = spawn(devserverBinary, ['--port', '0', '--memory', '--seed', 'demo'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const fields = new Map();
+  await new Promise((ready, fail) => {
+    child.once('exit', (code) => fail(new Error(`outline-devserver exited with ${code}`)));
+    createInterface({ input: child.stdout }).on('line', (line) => {
+      const match = /^(\w+): (.*)$/.exec(line);
+      if (match) fields.set(match[1], match[2]);
+      if (line === 'ready') ready();
+    });
+  });
+  const url = fields.get('url');
+  const post = async (path, body, authorization) => {
+    const answer = await fetch(new URL(path, url), {
+      method: 'POST',
+      headers: { 'content-type': 'application/json', authorization },
+      body: JSON.stringify(body),
+    });
+    const json = await answer.json();
+    if (!answer.ok) throw new Error(`${path}: ${answer.status} ${JSON.stringify(json)}`);
+    return json;
+  };
+  return {
+    url,
+    admin: (path, body) => post(`/__admin/${path}`, body, `Bearer ${fields.get('admin_token')}`),
+    api: (method, body, token) => post(`/api/${method}`, body, `Bearer ${token}`),
+    stop: () => child.kill('SIGTERM'),
+  };
+}
+
+/** A signed-in user as tarn keeps it: the token set in the Secret Service. */
+async function signIn(server) {
+  const tokens = await server.admin('tokens', { user: USER });
+  const tokenSet = {
+    access_token: tokens.access_token,
+    refresh_token: tokens.refresh_token,
+    expires_at: Math.floor(Date.now() / 1000) + Number(tokens.expires_in ?? 3600),
+  };
+  execFileSync(
+    'secret-tool',
+    ['store', '--label=Tarn (Outline)', 'service', 'tarn-desktop', 'account', 'outline-oauth'],
+    { input: JSON.stringify(tokenSet) },
+  );
+  return tokens.access_token;
+}
+
+/** The personal collection and a to-do document with some tasks, as tarn would find them. */
+async function preparePersonalSpace(server, token) {
+  const collection = await server.api('collections.create', { name: 'Tarn' }, token);
+  await server.api(
+    'documents.create',
+    { title: 'Tasks', text: TODO_TEXT, collectionId: collection.data.id, publish: true },
+    token,
+  );
+}
+
+// --- Processes and clocks ----------------------------------------------------------------------
+
+const CLOCK_TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
+
+function children(pid) {
+  const found = [];
+  for (const task of readdirSync(`/proc/${pid}/task`)) {
+    const text = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
+    if (text) found.push(...text.split(' ').map(Number));
+  }
+  return found;
+}
+
+function findProcess(root, name) {
+  for (const pid of children(root)) {
+    if (readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === name) return pid;
+    const deeper = findProcess(pid, name);
+    if (deeper) return deeper;
+  }
+  return null;
+}
+
+/** When the process started, in milliseconds since the epoch (to the clock tick, 10 ms). */
+function processStartMs(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  // The command name may hold spaces; the fields after its closing parenthesis do not.
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  const startTicks = Number(fields[19]);
+  const uptimeSeconds = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
+  const bootMs = Date.now() - uptimeSeconds * 1000;
+  return bootMs + (startTicks * 1000) / CLOCK_TICKS_PER_SECOND;
+}
+
+// --- One start of each program -----------------------------------------------------------------
+
+/** tarn through WebKitWebDriver: milliseconds from process start to page load and to the list. */
+async function startTarn(env) {
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env,
+    stdio: ['ignore', 'ignore', 'ignore'],
+  });
+  const server = `http://127.0.0.1:${port}`;
+  await waitFor(
+    () =>
+      fetch(`${server}/status`).then(
+        (answer) => answer.ok,
+        () => false,
+      ),
+    'WebKitWebDriver',
+  );
+  const session = await new Builder()
+    .usingServer(server)
+    .withCapabilities({
+      browserName: 'Tarn',
+      'webkitgtk:browserOptions': { binary: tarn, args: ['--automation'] },
+    })
+    .build();
+  try {
+    const pid = await waitFor(() => findProcess(driver.pid, 'tarn'), 'the tarn process');
+    const startedMs = processStartMs(pid);
+    const times = await waitFor(
+      () =>
+        session.executeScript(
+          `const shown = performance.getEntriesByName(arguments[0])[0];
+           const [load] = performance.getEntriesByType('navigation');
+           if (!shown || !load || !load.loadEventEnd) return null;
+           return { shownMs: performance.timeOrigin + shown.startTime,
+                    loadedMs: performance.timeOrigin + load.loadEventEnd };`,
+          LIST_SHOWN_MARK,
+        ),
+      'the to-do list',
+    );
+    return { loadedMs: times.loadedMs - startedMs, shownMs: times.shownMs - startedMs };
+  } finally {
+    // Give the device storage time to reach the disk before the window closes.
+    await pause(1500);
+    await session.quit().catch(() => undefined);
+    driver.kill('SIGTERM');
+    await new Promise((done) => (driver.exitCode === null ? driver.once('exit', done) : done()));
+  }
+}
+
+/** The bare window: milliseconds from spawn to its "[page:Finished]" line. */
+function startBare() {
+  return new Promise((done, fail) => {
+    const started = process.hrtime.bigint();
+    const child = spawn(bare, [dist], { stdio: ['ignore', 'ignore', 'pipe'] });
+    let text = '';
+    const limit = setTimeout(() => fail(new Error('bare window: no page load')), LIMIT_MS);
+    child.stderr.on('data', (chunk) => {
+      text += chunk;
+      if (!text.includes('[page:Finished]')) return;
+      const loadedMs = Number(process.hrtime.bigint() - started) / 1e6;
+      text = '';
+      clearTimeout(limit);
+      child.once('exit', () => done({ loadedMs }));
+      child.kill('SIGTERM');
+    });
+  });
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+// --- The measurement ---------------------------------------------------------------------------
+
+const server = await startDevserver();
+try {
+  const token = await signIn(server);
+  await preparePersonalSpace(server, token);
+  const env = {
+    ...process.env,
+    OUTLINE_URL: server.url,
+    OUTLINE_DOC_ID: '',
+    TARN_RICH_API_URL: '',
+  };
+
+  // The first start finds the personal space and keeps the user and the document on the device;
+  // it also warms the file cache for both programs alike.
+  await startTarn(env);
+  await startBare();
+
+  await server.admin('faults/latency', { method: 'documents.info', ms: SLOW_SERVER_MS });
+  const samples = { tarn: [], bare: [] };
+  for (let run = 0; run < Number(runs); run += 1) {
+    samples.bare.push(await startBare());
+    const start = await startTarn(env);
+    if (start.shownMs >= SLOW_SERVER_MS) {
+      throw new Error(`the list took ${start.shownMs} ms: it may not have come from the device`);
+    }
+    samples.tarn.push(start);
+  }
+
+  const bareLoaded = median(samples.bare.map((sample) => sample.loadedMs));
+  const tarnLoaded = median(samples.tarn.map((sample) => sample.loadedMs));
+  const tarnShown = median(samples.tarn.map((sample) => sample.shownMs));
+  const ms = (value) => `${value.toFixed(0)} ms`;
+  console.log(`runs: ${runs} each, medians`);
+  console.log(`bare window, start to page loaded: ${ms(bareLoaded)}`);
+  console.log(
+    `tarn, start to page loaded: ${ms(tarnLoaded)} (${(tarnLoaded / bareLoaded).toFixed(2)}x)`,
+  );
+  console.log(
+    `tarn, start to the to-do list shown from the device copy: ${ms(tarnShown)} ` +
+      `(${(tarnShown / bareLoaded).toFixed(2)}x the bare window's page load)`,
+  );
+} finally {
+  server.stop();
+}
