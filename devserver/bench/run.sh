@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Throughput of outline-devserver on loopback with wrk: documents.info and documents.update
 # against GET /_health (no database, no JSON) measured in the same run as the baseline.
-# The server is pinned to one core and wrk to another.
+# The server is pinned to one core and wrk to another. The three are measured in turn, ROUNDS
+# times (default 3), and the best round of each is reported, so that a burst of other work on
+# the machine does not decide the figures.
 #   devserver/bench/run.sh [path/to/outline-devserver] [seconds per run]
 set -euo pipefail
 cd "$(dirname "$0")"
 BINARY=${1:-../../build/devserver/outline-devserver}
 SECONDS_PER_RUN=${2:-10}
 CONNECTIONS=${CONNECTIONS:-16}
+ROUNDS=${ROUNDS:-3}
 command -v wrk >/dev/null || { echo "wrk is not installed" >&2; exit 1; }
 [ -x "$BINARY" ] || { echo "no devserver at $BINARY (build it first)" >&2; exit 1; }
 
@@ -34,10 +37,14 @@ rate() {
     awk '/Requests\/sec/ {print $2} /Non-2xx/ {print "non-2xx answers: " $0 > "/dev/stderr"}'
 }
 
-echo "outline-devserver on CPU $server_cpu, wrk on CPU $client_cpu, $CONNECTIONS connections, ${SECONDS_PER_RUN}s each"
-baseline=$(rate "$url/_health")
-info=$(rate -s documents_info.lua "$url")
-update=$(rate -s documents_update.lua "$url")
+echo "outline-devserver on CPU $server_cpu, wrk on CPU $client_cpu, $CONNECTIONS connections, ${SECONDS_PER_RUN}s a run, best of $ROUNDS"
+best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b ? a : b) }'; }
+baseline=0 info=0 update=0
+for _ in $(seq "$ROUNDS"); do
+  baseline=$(best "$baseline" "$(rate "$url/_health")")
+  info=$(best "$info" "$(rate -s documents_info.lua "$url")")
+  update=$(best "$update" "$(rate -s documents_update.lua "$url")")
+done
 printf '%-20s %12s %10s\n' "endpoint" "requests/s" "vs _health"
 for row in "GET /_health:$baseline" "documents.info:$info" "documents.update:$update"; do
   name=${row%%:*}

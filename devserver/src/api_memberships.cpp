@@ -79,10 +79,7 @@ HttpResponse collections_add_user(ApiCall& call) {
   m.permission = permission_for(call, member, existing ? std::optional(existing->permission) : std::nullopt);
   m.updated_at = now;
   store.upsert_membership(m);
-  const Presenter events(store, call.app.base_url(), nullptr, nullptr);
-  call.app.emit("collections.add_user", call.user().id,
-                {{"id", m.id}, {"model", events.membership(m)}, {"collection", events.collection(c)},
-                 {"user", events.user(member)}});
+  emit_membership_event(call, "collections.add_user", m, member);
   return added(call, member, m);
 }
 
@@ -93,10 +90,7 @@ HttpResponse collections_remove_user(ApiCall& call) {
   const auto m = store.collection_membership(c.id, member.id);
   if (!m) throw validation_error("User is not a collection member");
   store.delete_membership(m->id);
-  const Presenter events(store, call.app.base_url(), nullptr, nullptr);
-  call.app.emit("collections.remove_user", call.user().id,
-                {{"id", m->id}, {"model", events.membership(*m)}, {"collection", events.collection(c)},
-                 {"user", events.user(member)}});
+  emit_membership_event(call, "collections.remove_user", *m, member);
   return api_success();
 }
 
@@ -142,10 +136,7 @@ HttpResponse documents_add_user(ApiCall& call) {
     inherited.updated_at = now;
     store.upsert_membership(inherited);
   }
-  const Presenter events(store, call.app.base_url(), nullptr, nullptr);
-  call.app.emit("documents.add_user", call.user().id,
-                {{"id", m.id}, {"model", events.membership(m)}, {"document", events.document(*d)},
-                 {"user", events.user(member)}});
+  emit_membership_event(call, "documents.add_user", m, member);
   return added(call, member, m);
 }
 
@@ -161,10 +152,7 @@ HttpResponse documents_remove_user(ApiCall& call) {
   if (m->source_id) throw validation_error("Cannot remove a membership inherited from a parent document");
   store.delete_memberships_from_source(m->id);
   store.delete_membership(m->id);
-  const Presenter events(store, call.app.base_url(), nullptr, nullptr);
-  call.app.emit("documents.remove_user", call.user().id,
-                {{"id", m->id}, {"model", events.membership(*m)}, {"document", events.document(*d)},
-                 {"user", events.user(member)}});
+  emit_membership_event(call, "documents.remove_user", *m, member);
   return api_success();
 }
 

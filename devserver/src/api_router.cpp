@@ -153,13 +153,29 @@ std::vector<Document> descendants(Store& store, const std::string& root) {
 }
 
 void emit_document_event(ApiCall& call, const std::string& event, const Document& document) {
+  if (!call.app.wants_events()) return;
   const Presenter present(call.app.store(), call.app.base_url(), nullptr, nullptr);
   call.app.emit(event, call.user().id, {{"id", document.id}, {"model", present.document(document)}});
 }
 
 void emit_collection_event(ApiCall& call, const std::string& event, const Collection& collection) {
+  if (!call.app.wants_events()) return;
   const Presenter present(call.app.store(), call.app.base_url(), nullptr, nullptr);
   call.app.emit(event, call.user().id, {{"id", collection.id}, {"model", present.collection(collection)}});
+}
+
+void emit_membership_event(ApiCall& call, const std::string& event, const Membership& membership, const User& member) {
+  if (!call.app.wants_events()) return;
+  Store& store = call.app.store();
+  const Presenter present(store, call.app.base_url(), nullptr, nullptr);
+  Json payload = {{"id", membership.id}, {"model", present.membership(membership)}};
+  if (membership.document_id) {
+    if (const auto d = store.document(*membership.document_id)) payload["document"] = present.document(*d);
+  } else if (membership.collection_id) {
+    if (const auto c = store.collection(*membership.collection_id)) payload["collection"] = present.collection(*c);
+  }
+  payload["user"] = present.user(member);
+  call.app.emit(event, call.user().id, std::move(payload));
 }
 
 // ---- router -------------------------------------------------------------------------------

@@ -95,6 +95,8 @@ std::vector<Document> descendants(Store& store, const std::string& root);
 // Webhook events carrying the presented model.
 void emit_document_event(ApiCall& call, const std::string& event, const Document& document);
 void emit_collection_event(ApiCall& call, const std::string& event, const Collection& collection);
+// The membership as `model`, with its document or collection and the member.
+void emit_membership_event(ApiCall& call, const std::string& event, const Membership& membership, const User& member);
 
 // Each file of API methods adds its routes here.
 void add_auth_and_user_routes(RouteTable& routes);

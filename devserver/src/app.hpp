@@ -39,6 +39,8 @@ class App {
   OAuthServer& oauth() { return *oauth_; }
 
   void set_event_sink(EventSink sink) { sink_ = std::move(sink); }
+  // Whether anyone listens: building event payloads is skipped otherwise.
+  bool wants_events() const { return static_cast<bool>(sink_); }
   // Events are held until the change that caused them is committed.
   void emit(const std::string& event, const std::string& actor_id, Json payload);
   void flush_events();
