@@ -31,11 +31,6 @@ import { TodoList } from './TodoList';
 import { todoRows } from './todoRows';
 import { useTodoDoc } from './useTodoDoc';
 
-interface MenuTarget {
-  taskId: string;
-  sectionId: string;
-}
-
 /** F5 or Ctrl+R (Cmd+R) refreshes, the keyboard's way to pull the list down. */
 function isRefreshKey(event: KeyboardEvent): boolean {
   return (
@@ -58,7 +53,8 @@ export function TodoScreen({ visible = true }: Partial<TodoScreenProps>) {
   const space = usePersonalSpaceContext();
   const [adding, setAdding] = useState<string | null>(null);
   const [editing, setEditing] = useState<string | null>(null);
-  const [menu, setMenu] = useState<MenuTarget | null>(null);
+  /** The task whose menu is open. */
+  const [menu, setMenu] = useState<string | null>(null);
   const [guard] = useState(() => new PressGuard());
 
   const todo = useTodoDoc({
@@ -97,14 +93,7 @@ export function TodoScreen({ visible = true }: Partial<TodoScreenProps>) {
   const onCancelEdit = useCallback((taskId: string) => {
     setEditing((current) => (current === taskId ? null : current));
   }, []);
-  const onTaskMenu = useCallback(
-    (taskId: string) =>
-      guard.press(() => {
-        const found = doc ? findTask(doc, taskId) : undefined;
-        if (found) setMenu({ taskId, sectionId: doc!.sections[found.sectionIndex]!.id });
-      }),
-    [guard, doc],
-  );
+  const onTaskMenu = useCallback((taskId: string) => guard.press(() => setMenu(taskId)), [guard]);
   const onToggleSection = useCallback(
     (title: string) => guard.press(() => toggle(title)),
     [guard, toggle],
@@ -146,7 +135,8 @@ export function TodoScreen({ visible = true }: Partial<TodoScreenProps>) {
     return () => document.removeEventListener('keydown', onKey);
   }, [visible, dialogOpen, pullToRefresh]);
 
-  const menuTask = menu && doc ? (findTask(doc, menu.taskId)?.task ?? null) : null;
+  const menuFound = menu !== null && doc ? findTask(doc, menu) : undefined;
+  const menuTask = menuFound?.task ?? null;
   const closeMenu = () => setMenu(null);
   // A task that left the list takes its menu or its editor with it, so nothing stays busy.
   if (menu && !menuTask) setMenu(null);
@@ -229,14 +219,14 @@ export function TodoScreen({ visible = true }: Partial<TodoScreenProps>) {
       <TaskMenuModal
         task={menuTask}
         sections={doc?.sections ?? []}
-        sectionId={menu?.sectionId ?? null}
+        sectionId={menuFound ? doc!.sections[menuFound.sectionIndex]!.id : null}
         onEdit={() => {
           closeMenu();
-          if (menu) setEditing(menu.taskId);
+          if (menu) setEditing(menu);
         }}
         onMove={(sectionId) => {
           closeMenu();
-          if (menu) mutate((shown) => moveTaskToSection(shown, menu.taskId, sectionId));
+          if (menu) mutate((shown) => moveTaskToSection(shown, menu, sectionId));
         }}
         onDelete={() => {
           closeMenu();
