@@ -176,13 +176,20 @@ export class TodoDocController {
 
   /** One poll: fetch, and show the server's copy when it is new and nobody is in the way. */
   readonly poll = async (): Promise<void> => {
+    if (!this.attached) return;
+    // Text kept back for lack of a network goes out again at the poll's pace, as the "waiting"
+    // badge promises; a write the server refused waits for the user.
+    if (this.view.status === 'offline' && this.pending !== null) {
+      if ((await this.save()) === 'offline') this.update({ quiet: this.view.quiet + 1 });
+      return;
+    }
     const allowed = shouldPoll({
       status: this.view.status,
       active: true,
       visible: this.visible,
       hasPendingWrite: this.pending !== null,
     });
-    if (!this.attached || !allowed) return;
+    if (!allowed) return;
     let copy: ServerCopy;
     try {
       copy = await this.fetch();

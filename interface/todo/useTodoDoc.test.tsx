@@ -310,15 +310,43 @@ describe('saving', () => {
     expect((await pendingWrite(document.id))?.text).toBe(shownText());
     expect(syncState().pending).toBe(1);
 
-    // Nothing retries by itself.
-    await advance(60_000);
-    expect(writes()).toHaveLength(1);
-
     await act(() => current().refresh());
     expect(writes()).toHaveLength(2);
     expect(host.outline.document(document.id)?.text).toBe(shownText());
     expect(current().status).toBe('synced');
     expect(syncState().pending).toBe(0);
+  });
+
+  it('sends text kept back for lack of a network again at the poll pace, backing off', async () => {
+    const { document, current, shownText } = await opened();
+    await advance(10_000);
+    await tick(current(), 'a');
+    host.outline.failNext('documents.update', NETWORK_DOWN, 3);
+    await advance(SAVE_DEBOUNCE_MS);
+    expect(current().status).toBe('offline');
+    // The poller last ran at the start; its next turn comes 30 s after that, then 30, 60, 120 s.
+    for (const [wait, count] of [
+      [POLL_MS - 10_000 - SAVE_DEBOUNCE_MS - 1, 1],
+      [1, 2],
+      [POLL_MS, 3],
+      [POLL_MS * 2 - 1, 3],
+      [1, 4],
+    ] as const) {
+      await advance(wait);
+      expect(writes()).toHaveLength(count);
+    }
+    expect(current().status).toBe('synced');
+    expect(host.outline.document(document.id)?.text).toBe(shownText());
+    expect(await pendingWrite(document.id)).toBeNull();
+  });
+
+  it('does not send a refused write again by itself', async () => {
+    const { current } = await opened();
+    await tick(current(), 'a');
+    host.outline.failNext('documents.update', { status: 500 });
+    await advance(SAVE_DEBOUNCE_MS + POLL_MS * 4);
+    expect(current().status).toBe('error');
+    expect(writes()).toHaveLength(1);
   });
 
   it('shows a refused write as an error and keeps the text for the next change', async () => {
@@ -449,8 +477,8 @@ describe('polling', () => {
   it('does not poll while text is pending', async () => {
     const { current } = await opened();
     await tick(current(), 'a');
-    host.outline.failNext('documents.update', NETWORK_DOWN);
-    await advance(POLL_MS * 4);
+    host.outline.failNext('documents.update', NETWORK_DOWN, 10);
+    await advance(POLL_MS * 8);
     expect(fetchCount()).toBe(1);
   });
 
