@@ -4,6 +4,7 @@ import { AuthenticationGate } from './foundation/Gate';
 import { LANGUAGE } from './foundation/language';
 import { Root } from './foundation/Root';
 import type { Screens } from './foundation/screens';
+import { exposeAutomationHooks } from './sync/automationHooks';
 import { TodoScreen } from './todo/TodoScreen';
 
 // The screens of the two tabs. A tab whose screen is not listed shows an empty layer.
@@ -15,6 +16,9 @@ const authenticationGate = <AuthenticationGate screens={SCREENS} />;
 
 // The page document declares Italian; the interface speaks the language of the system's locale.
 document.documentElement.lang = LANGUAGE;
+
+// Only a page driven through WebDriver gets them (the full-system tests).
+exposeAutomationHooks();
 
 const container = document.getElementById('root');
 if (container) {
