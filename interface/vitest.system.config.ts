@@ -10,6 +10,8 @@ export default defineConfig({
     environment: 'node',
     testTimeout: 120_000,
     hookTimeout: 60_000,
+    // The app under test answers in its own time: polled expectations wait up to 15 s.
+    expect: { poll: { timeout: 15_000, interval: 100 } },
     fileParallelism: false,
     sequence: { concurrent: false },
   },

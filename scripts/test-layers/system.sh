@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Full-system tests: the real tarn under Xvfb, in a private D-Bus session with an unlocked
-# gnome-keyring as its Secret Service, and a temporary home; driven through WebKitWebDriver.
-# Usage: system.sh JUNIT_XML   ($TARN_BINARY overrides the tarn under test; default build/host/tarn)
+# gnome-keyring as its Secret Service, and a temporary home; driven through WebKitWebDriver,
+# against the local Outline devserver. Screenshots go to build/test-results/screenshots/.
+# Usage: system.sh JUNIT_XML [TEST_FILE_FILTER…]   ($TARN_BINARY overrides the tarn under test, default
+# build/host/tarn; $TARN_DEVSERVER the devserver, default the one built next to that tarn)
 set -euo pipefail
 report=$(realpath -m "$1")
+shift
 cd "$(dirname "$0")/../.."
 export TARN_BINARY=${TARN_BINARY:-$PWD/build/host/tarn}
 if [ ! -x "$TARN_BINARY" ]; then
   echo "[system] no tarn at $TARN_BINARY: build it first" >&2
   exit 1
 fi
+export TARN_DEVSERVER=${TARN_DEVSERVER:-$(realpath -m "$(dirname "$TARN_BINARY")/../devserver/outline-devserver")}
+if [ ! -x "$TARN_DEVSERVER" ]; then
+  echo "[system] no outline-devserver at $TARN_DEVSERVER: build it first" >&2
+  exit 1
+fi
+export TARN_SCREENSHOTS=${TARN_SCREENSHOTS:-$PWD/build/test-results/screenshots}
 
 tmp=$(mktemp -d /tmp/tarn-system.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
@@ -19,6 +28,12 @@ export XDG_RUNTIME_DIR=$tmp/runtime
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset BROWSER
+# The locales the app is started in, compiled here so the machine's own list does not matter.
+export LOCPATH=$tmp/locale
+mkdir -p "$LOCPATH"
+for locale in en_US it_IT; do
+  localedef -i "$locale" -f UTF-8 "$LOCPATH/$locale.UTF-8"
+done
 
 cd interface
 # The keyring runs in the foreground of this session and is stopped with it.
@@ -27,7 +42,7 @@ xvfb-run -a dbus-run-session -- bash -c '
   keyring=$!
   status=0
   npx vitest run -c vitest.system.config.ts --reporter=default --reporter=junit \
-    --outputFile.junit="$1" || status=$?
+    --outputFile.junit="$1" "${@:2}" || status=$?
   kill "$keyring" 2>/dev/null
   wait "$keyring" 2>/dev/null
-  exit $status' bash "$report"
+  exit $status' bash "$report" "$@"

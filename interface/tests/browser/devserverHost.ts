@@ -1,55 +1,15 @@
 import type { Page } from '@playwright/test';
-import { spawn, type ChildProcess } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
-import { existsSync } from 'node:fs';
-import { resolve } from 'node:path';
-import { createInterface } from 'node:readline';
+import { startDevserver as launchDevserver, type Devserver } from '../devserver';
 
-// The local Outline-compatible server, and a stand-in for the desktop host in front of it: the
-// page's bridge commands are answered here, in the test process, the way the host answers them,
-// with a token this stand-in obtained through the server's own OAuth flow.
+// A stand-in for the desktop host in front of the local Outline-compatible server: the page's
+// bridge commands are answered here, in the test process, the way the host answers them, with a
+// token this stand-in obtained through the server's own OAuth flow.
 
-export interface Devserver {
-  url: string;
-  clientId: string;
-  redirectUri: string;
-  stop(): Promise<void>;
-}
-
-const DEFAULT_BINARY = resolve(import.meta.dirname, '../../../build/devserver/outline-devserver');
+export type { Devserver };
 
 /** Starts the devserver on a free port with the demo users, approving sign-ins as `email`. */
-export async function startDevserver(email: string): Promise<Devserver> {
-  const binary = process.env.TARN_DEVSERVER || DEFAULT_BINARY;
-  if (!existsSync(binary)) {
-    throw new Error(`outline-devserver not found at ${binary}; build it or set TARN_DEVSERVER`);
-  }
-  const child: ChildProcess = spawn(
-    binary,
-    ['--port', '0', '--memory', '--seed', 'demo', '--auto-approve', email],
-    { stdio: ['ignore', 'pipe', 'inherit'] },
-  );
-  const exited = new Promise<void>((done) => child.once('exit', () => done()));
-  const fields = new Map<string, string>();
-  const lines = createInterface({ input: child.stdout! });
-  await new Promise<void>((ready, fail) => {
-    child.once('exit', (code) => fail(new Error(`outline-devserver exited with ${code}`)));
-    lines.on('line', (line) => {
-      if (line === 'ready') ready();
-      const match = /^(\w+): (.*)$/.exec(line);
-      if (match) fields.set(match[1]!, match[2]!);
-    });
-  });
-  return {
-    url: fields.get('url')!,
-    clientId: fields.get('client_id')!,
-    redirectUri: fields.get('redirect_uri')!,
-    stop: async () => {
-      child.kill('SIGTERM');
-      await exited;
-    },
-  };
-}
+export const startDevserver = (email: string) => launchDevserver({ autoApprove: email });
 
 const SCOPE = [
   'auth.info',

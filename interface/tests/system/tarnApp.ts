@@ -1,11 +1,11 @@
 // Drives the real `tarn` executable through WebKitWebDriver: starts it (with environment overrides
 // and its own data directory), collects its standard-error lines, runs scripts in its page, calls
-// bridge commands, restarts it on the same data and stops it.
+// bridge commands, takes screenshots, restarts it on the same data, and stops or kills it.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { Builder, type WebDriver } from 'selenium-webdriver';
 
 const here = import.meta.dirname;
@@ -44,6 +44,34 @@ async function waitUntil(check: () => Promise<boolean> | boolean, limitMs: numbe
     await new Promise((r) => setTimeout(r, 50));
   }
   throw new Error(`timed out waiting for ${what}`);
+}
+
+/** The process id of a child of `parent` whose command name is `name`, if there is one. */
+function childNamed(parent: number, name: string): number | undefined {
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat: string;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue; // gone meanwhile
+    }
+    // "pid (comm) state ppid …"; the name may hold spaces and parentheses, so split at the last ")".
+    const close = stat.lastIndexOf(')');
+    const comm = stat.slice(stat.indexOf('(') + 1, close);
+    const ppid = Number(stat.slice(close + 2).split(' ')[1]);
+    if (ppid === parent && comm === name) return Number(entry);
+  }
+  return undefined;
+}
+
+function isAlive(pid: number): boolean {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch {
+    return false;
+  }
 }
 
 export function temporaryDirectory(prefix: string): string {
@@ -103,6 +131,26 @@ export class TarnApp {
       name,
       args ?? null,
     )) as BridgeOutcome;
+  }
+
+  /** Saves a PNG of the window's page to `file`. */
+  async screenshot(file: string): Promise<void> {
+    mkdirSync(dirname(file), { recursive: true });
+    writeFileSync(file, Buffer.from(await this.driver.takeScreenshot(), 'base64'));
+  }
+
+  /**
+   * Ends tarn with SIGKILL, as a crash or `kill -9` would: nothing of it runs after the signal.
+   * The driver goes too; `restart` starts both again on the same data.
+   */
+  async kill(): Promise<void> {
+    const driver = this.driverProcess;
+    const pid = driver?.pid === undefined ? undefined : childNamed(driver.pid, 'tarn');
+    if (pid === undefined) throw new Error(`no tarn process under WebKitWebDriver`);
+    process.kill(pid, 'SIGKILL');
+    await waitUntil(() => !isAlive(pid), 5000, `tarn (pid ${pid}) to end`);
+    this.session = null;
+    await this.stop();
   }
 
   /** Stops tarn and starts it again with the same environment and data. */

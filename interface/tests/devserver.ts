@@ -1,0 +1,98 @@
+import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+
+// The local Outline-compatible server, started on a free loopback port with everything in memory,
+// for the real-browser and the full-system tests. Its fault-injection and token helpers are
+// reached through the admin token it prints at start.
+
+export interface DevserverOptions {
+  /** Approve every sign-in at once as this user instead of showing the consent page. */
+  autoApprove?: string;
+  /** Further flags, e.g. `--token-lifetime 60`. */
+  args?: string[];
+}
+
+export interface Devserver {
+  url: string;
+  clientId: string;
+  redirectUri: string;
+  adminToken: string;
+  /** One call of the admin endpoint (`faults/offline`, `tokens`, …); its JSON answer. */
+  admin(path: string, body?: unknown): Promise<unknown>;
+  /** One API call with `token`: status and decoded body. */
+  api(method: string, body: unknown, token: string): Promise<{ status: number; body: unknown }>;
+  /** An access token for `user` (e-mail or id), minted without the browser flow. */
+  mintToken(user: string): Promise<string>;
+  stop(): Promise<void>;
+}
+
+const DEFAULT_BINARY = resolve(import.meta.dirname, '../../build/devserver/outline-devserver');
+
+/** The devserver executable: $TARN_DEVSERVER, else the default build's. */
+export function devserverBinary(): string {
+  return process.env.TARN_DEVSERVER || DEFAULT_BINARY;
+}
+
+/** Starts the devserver with the demo teams and users and waits until it is ready. */
+export async function startDevserver(options: DevserverOptions = {}): Promise<Devserver> {
+  const binary = devserverBinary();
+  if (!existsSync(binary)) {
+    throw new Error(`outline-devserver not found at ${binary}; build it or set TARN_DEVSERVER`);
+  }
+  const args = ['--port', '0', '--memory', '--seed', 'demo'];
+  if (options.autoApprove) args.push('--auto-approve', options.autoApprove);
+  args.push(...(options.args ?? []));
+  const child: ChildProcess = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'] });
+  const exited = new Promise<void>((done) => child.once('exit', () => done()));
+  const fields = new Map<string, string>();
+  const lines = createInterface({ input: child.stdout! });
+  await new Promise<void>((ready, fail) => {
+    child.once('exit', (code) => fail(new Error(`outline-devserver exited with ${code}`)));
+    lines.on('line', (line) => {
+      if (line === 'ready') ready();
+      const match = /^(\w+): (.*)$/.exec(line);
+      if (match) fields.set(match[1]!, match[2]!);
+    });
+  });
+
+  const url = fields.get('url')!;
+  const adminToken = fields.get('admin_token')!;
+  const admin = async (path: string, body?: unknown) => {
+    const answer = await fetch(new URL(`/__admin/${path}`, url), {
+      method: 'POST',
+      headers: { authorization: `Bearer ${adminToken}`, 'content-type': 'application/json' },
+      body: JSON.stringify(body ?? {}),
+    });
+    const decoded = (await answer.json()) as unknown;
+    if (!answer.ok) throw new Error(`admin ${path}: ${answer.status} ${JSON.stringify(decoded)}`);
+    return decoded;
+  };
+  const api = async (method: string, body: unknown, token: string) => {
+    const answer = await fetch(new URL(`/api/${method}`, url), {
+      method: 'POST',
+      headers: { 'content-type': 'application/json', authorization: `Bearer ${token}` },
+      body: JSON.stringify(body ?? {}),
+    });
+    const text = await answer.text();
+    return { status: answer.status, body: text ? (JSON.parse(text) as unknown) : null };
+  };
+  return {
+    url,
+    clientId: fields.get('client_id')!,
+    redirectUri: fields.get('redirect_uri')!,
+    adminToken,
+    admin,
+    api,
+    mintToken: async (user) => {
+      const minted = (await admin('tokens', { user })) as { access_token?: string };
+      if (!minted.access_token) throw new Error(`no token minted: ${JSON.stringify(minted)}`);
+      return minted.access_token;
+    },
+    stop: async () => {
+      if (child.exitCode === null) child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}

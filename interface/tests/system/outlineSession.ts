@@ -1,0 +1,124 @@
+// The real tarn signed in to a local devserver: its environment, the browser sign-in, the Secret
+// Service item the host keeps the tokens in, and the to-do document as the server stores it.
+import { execFile } from 'node:child_process';
+import { join, resolve } from 'node:path';
+import { promisify } from 'node:util';
+import type { Devserver } from '../devserver';
+import { deviceStorage, element, press } from './appScreen';
+import { TarnApp, type TarnOptions } from './tarnApp';
+
+const run = promisify(execFile);
+
+export const ADA = 'ada@example.com';
+
+/** The $BROWSER of these tests: completes the devserver's consent as $TARN_CONSENT_USER. */
+export const CONSENT_BROWSER = resolve(import.meta.dirname, 'consentBrowser.sh');
+
+export interface Look {
+  /** "en" or "it": the locale tarn starts in (compiled under $LOCPATH by system.sh). */
+  language?: 'en' | 'it';
+  dark?: boolean;
+}
+
+/** The environment of a tarn that talks to `server` and signs in through the consent script. */
+export function tarnEnvironment(
+  server: Devserver,
+  { language = 'en', dark = false }: Look = {},
+): Record<string, string | undefined> {
+  const locale = language === 'it' ? 'it_IT.UTF-8' : 'en_US.UTF-8';
+  return {
+    OUTLINE_URL: server.url,
+    OUTLINE_CLIENT_ID: server.clientId,
+    // Nothing listens there: no companion backend in these tests.
+    TARN_RICH_API_URL: 'http://127.0.0.1:9',
+    BROWSER: CONSENT_BROWSER,
+    TARN_CONSENT_USER: ADA,
+    LANG: locale,
+    LC_ALL: locale,
+    LANGUAGE: undefined,
+    GTK_THEME: dark ? 'Adwaita:dark' : 'Adwaita',
+  };
+}
+
+export interface StartOptions {
+  look?: Look;
+  /** The website data of an earlier start, to start again on it. */
+  dataHome?: string;
+  /** Further environment variables. */
+  env?: Record<string, string | undefined>;
+}
+
+/** Starts tarn against `server`. */
+export function startTarn(server: Devserver, { look, dataHome, env }: StartOptions = {}) {
+  const options: TarnOptions = { env: { ...tarnEnvironment(server, look), ...env } };
+  if (dataHome) options.dataHome = dataHome;
+  return TarnApp.start(options);
+}
+
+/** Presses the sign-in button and waits for the to-do list. */
+export async function signIn(app: TarnApp): Promise<void> {
+  await press(app, 'button', 'Sign in with Outline');
+  await element(app, 'button', 'Section Current');
+}
+
+/** The id of the user's to-do document, from the personal space the app keeps on the device. */
+export async function todoDocumentId(app: TarnApp): Promise<string> {
+  const storage = await deviceStorage(app);
+  const key = Object.keys(storage).find((name) => name.startsWith('tarn.space.v2.'));
+  if (!key) throw new Error(`no personal space on the device: ${Object.keys(storage)}`);
+  return (JSON.parse(storage[key]!) as { todoDocId: string }).todoDocId;
+}
+
+/** The Markdown the server holds for a document, read as `user`. */
+export async function storedText(server: Devserver, token: string, id: string): Promise<string> {
+  const answer = await server.api('documents.info', { id }, token);
+  if (answer.status !== 200) throw new Error(`documents.info ${answer.status}`);
+  return (answer.body as { data: { text: string } }).data.text;
+}
+
+/** Replaces a document's text on the server, as another device would. */
+export async function writeOnServer(server: Devserver, token: string, id: string, text: string) {
+  const answer = await server.api('documents.update', { id, text }, token);
+  if (answer.status !== 200) throw new Error(`documents.update ${answer.status}`);
+}
+
+const KEYRING_ITEM = ['service', 'tarn-desktop', 'account', 'outline-oauth'];
+
+/** The secret of tarn's Secret Service item, or null when there is none. */
+export async function keyringItem(): Promise<string | null> {
+  try {
+    return (await run('secret-tool', ['lookup', ...KEYRING_ITEM])).stdout;
+  } catch (failure) {
+    // secret-tool exits with 1 and prints nothing when no item matches.
+    if ((failure as { code?: number; stdout?: string }).code === 1) return null;
+    throw failure;
+  }
+}
+
+/** Removes tarn's item, if there is one, so the next test starts signed out. */
+export async function clearKeyring(): Promise<void> {
+  try {
+    await run('secret-tool', ['clear', ...KEYRING_ITEM]);
+  } catch (failure) {
+    // Exit status 1: there was no item to remove.
+    if ((failure as { code?: number }).code !== 1) throw failure;
+  }
+}
+
+/** Where screenshots go: $TARN_SCREENSHOTS (system.sh sets build/test-results/screenshots). */
+export const SCREENSHOTS =
+  process.env.TARN_SCREENSHOTS ??
+  resolve(import.meta.dirname, '../../../build/test-results/screenshots');
+
+/** After a failure: a screenshot of the window, and the page's text and tarn's last lines. */
+export async function keepEvidence(app: TarnApp, testName: string): Promise<void> {
+  const file = join(SCREENSHOTS, 'failed', `${testName.replace(/[^\w-]+/g, '-')}.png`);
+  try {
+    await app.screenshot(file);
+    const text = await app.execute<string>('return document.body.innerText;');
+    console.error(`[system] ${testName}: screenshot ${file}\n--- page ---\n${text}`);
+  } catch (failure) {
+    console.error(`[system] ${testName}: no screenshot (${String(failure)})`);
+  }
+  console.error(`--- tarn ---\n${app.lines.slice(-40).join('\n')}`);
+}
