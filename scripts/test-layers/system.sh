@@ -19,6 +19,7 @@ if [ ! -x "$TARN_DEVSERVER" ]; then
   exit 1
 fi
 export TARN_SCREENSHOTS=${TARN_SCREENSHOTS:-$PWD/build/test-results/screenshots}
+rm -rf "$TARN_SCREENSHOTS/failed"  # evidence of an earlier run's failures
 
 tmp=$(mktemp -d /tmp/tarn-system.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT

@@ -86,6 +86,18 @@ export async function press(app: TarnApp, role: string, name: string, find: Find
   }
 }
 
+/** Presses the "More actions" button in the row of the task whose text is `task`. */
+export async function openTaskMenu(app: TarnApp, task: string) {
+  const button = await app.execute<WebElement | null>(
+    `const box = [...document.querySelectorAll('[role="checkbox"]')]
+       .find((candidate) => candidate.getAttribute('aria-label') === arguments[0]);
+     return box?.closest('[data-task-row]')?.querySelector('[aria-label="More actions"]') ?? null;`,
+    task,
+  );
+  if (!button) throw new Error(`no task ${JSON.stringify(task)}`);
+  await button.click();
+}
+
 /** Types into the focused element; "\n" is sent as Enter, and Shift+Enter with `shiftEnter`. */
 export async function typeText(app: TarnApp, text: string, { shiftEnter = false } = {}) {
   const actions = app.driver.actions();

@@ -3,6 +3,7 @@
 import { execFile } from 'node:child_process';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
+import type { TestContext } from 'vitest';
 import type { Devserver } from '../devserver';
 import { deviceStorage, element, press } from './appScreen';
 import { TarnApp, type TarnOptions } from './tarnApp';
@@ -121,4 +122,12 @@ export async function keepEvidence(app: TarnApp, testName: string): Promise<void
     console.error(`[system] ${testName}: no screenshot (${String(failure)})`);
   }
   console.error(`--- tarn ---\n${app.lines.slice(-40).join('\n')}`);
+}
+
+/** The end of a test: evidence if it failed, then tarn and the server stop and the item goes. */
+export async function endTest(context: TestContext, app: TarnApp | null, server: Devserver | null) {
+  if (app && context.task.result?.state === 'fail') await keepEvidence(app, context.task.name);
+  await app?.stop();
+  await server?.stop();
+  await clearKeyring();
 }

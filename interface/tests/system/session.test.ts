@@ -18,8 +18,7 @@ import {
 } from './appScreen';
 import {
   ADA,
-  clearKeyring,
-  keepEvidence,
+  endTest,
   keyringItem,
   signIn,
   startTarn,
@@ -33,12 +32,9 @@ let server: Devserver | null = null;
 let app: TarnApp | null = null;
 
 afterEach(async (context) => {
-  if (app && context.task.result?.state === 'fail') await keepEvidence(app, context.task.name);
-  await app?.stop();
+  await endTest(context, app, server);
   app = null;
-  await server?.stop();
   server = null;
-  await clearKeyring();
 });
 
 /** A file that the consent script appends every address it is asked to open to. */

@@ -10,6 +10,7 @@ import {
   deviceCopy,
   element,
   nudgePoll,
+  openTaskMenu,
   press,
   pressKey,
   shownTasks,
@@ -19,8 +20,7 @@ import {
 } from './appScreen';
 import {
   ADA,
-  clearKeyring,
-  keepEvidence,
+  endTest,
   signIn,
   startTarn,
   storedText,
@@ -39,11 +39,8 @@ beforeEach(async () => {
 });
 
 afterEach(async (context) => {
-  if (app && context.task.result?.state === 'fail') await keepEvidence(app, context.task.name);
-  await app?.stop();
+  await endTest(context, app, server);
   app = null;
-  await server.stop();
-  await clearKeyring();
 });
 
 /** Signs in, puts `text` in the to-do document on the server and reloads it. Returns its id. */
@@ -85,16 +82,34 @@ interface WheelActions {
   perform(): Promise<void>;
 }
 
-/** Two upward wheel turns over the list while it is at its top: the pull that refreshes. */
-async function pullToRefresh(tarn: TarnApp) {
+/**
+ * Scrolls up with the wheel over the list while it is at its top: the pull that refreshes, done
+ * again (as a user would) until `done` holds.
+ */
+async function pullToRefreshUntil(tarn: TarnApp, done: () => Promise<boolean>) {
   const list = await tarn.driver.findElement({ css: '[data-todo-scroll]' });
-  // WebKitWebDriver sends each scroll action's delta minus the previous one's, and returns the
-  // wheel to rest when actions are released. From rest, -70 then -140 arrive as two turns of
-  // -70 (and as -70 and -140 from a driver that sends deltas as given): a pull either way.
-  await tarn.driver.actions().clear();
-  // The type declarations lack the wheel actions that selenium-webdriver has.
-  const wheel = tarn.driver.actions() as unknown as WheelActions;
-  await wheel.scroll(0, 0, 0, -70, list).pause(30).scroll(0, 0, 0, -140, list).perform();
+  for (let attempt = 0; attempt < 5; attempt += 1) {
+    // WebKitWebDriver sends each scroll action's delta minus the previous one's, and returns the
+    // wheel to rest when actions are released: from rest, -70, -140 and -210 arrive as three
+    // turns of -70 (a driver that sends deltas as given sends larger ones: a pull either way).
+    // Three turns, because WebKit merges wheel events that arrive while the page is busy.
+    await tarn.driver.actions().clear();
+    // The type declarations lack the wheel actions that selenium-webdriver has.
+    const wheel = tarn.driver.actions() as unknown as WheelActions;
+    await wheel
+      .scroll(0, 0, 0, -70, list)
+      .pause(60)
+      .scroll(0, 0, 0, -140, list)
+      .pause(60)
+      .scroll(0, 0, 0, -210, list)
+      .perform();
+    const end = Date.now() + 3000;
+    while (Date.now() < end) {
+      if (await done()) return;
+      await new Promise((resume) => setTimeout(resume, 100));
+    }
+  }
+  throw new Error('pulling the list down did not refresh it');
 }
 
 /** Presses on `from`, holds past the hold time, moves in steps to `to` and releases. */
@@ -156,10 +171,7 @@ describe('the to-do list', () => {
     ]);
 
     // Move through the task menu into another section.
-    const menus = await tarn.execute<WebElement[]>(
-      `return [...document.querySelectorAll('[aria-label="More actions"]')];`,
-    );
-    await menus[1]!.click();
+    await openTaskMenu(tarn, 'buy milk');
     await press(tarn, 'button', 'Later', { within: 'dialog' });
     await expect
       .poll(stored)
@@ -180,10 +192,7 @@ describe('the to-do list', () => {
       );
 
     // Delete, confirmed in the sheet that asks.
-    const rows = await tarn.execute<WebElement[]>(
-      `return [...document.querySelectorAll('[aria-label="More actions"]')];`,
-    );
-    await rows[3]!.click();
+    await openTaskMenu(tarn, 'call the plumber');
     await press(tarn, 'button', 'Delete', { within: 'dialog' });
     await element(tarn, 'dialog', 'Delete this task?');
     await press(tarn, 'button', 'Delete', { within: 'dialog' });
@@ -237,12 +246,10 @@ describe('the to-do list', () => {
     expect(await shownTasks(tarn)).toEqual([done('one'), open('two')]);
 
     await server.admin('faults/online', {});
-    await pullToRefresh(tarn);
-    await expect
-      .poll(() => storedText(server, token, id))
-      .toBe('## Current\n\n- [x] one\n- [ ] two');
+    const sent = '## Current\n\n- [x] one\n- [ ] two';
+    await pullToRefreshUntil(tarn, async () => (await storedText(server, token, id)) === sent);
     await expect.poll(() => syncStatus(tarn)).toBe('synced');
-    expect(await shownTasks(tarn)).toEqual([done('one'), open('two')]);
+    await expect.poll(() => shownTasks(tarn)).toEqual([done('one'), open('two')]);
   });
 
   it('shows and sends a task typed right before the app was killed', async () => {
