@@ -2,8 +2,9 @@
 # Full-system tests: the real tarn under Xvfb, in a private D-Bus session with an unlocked
 # gnome-keyring as its Secret Service, and a temporary home; driven through WebKitWebDriver,
 # against the local Outline devserver. Screenshots go to build/test-results/screenshots/.
-# Usage: system.sh JUNIT_XML [TEST_FILE_FILTER…]   ($TARN_BINARY overrides the tarn under test, default
-# build/host/tarn; $TARN_DEVSERVER the devserver, default the one built next to that tarn)
+# Usage: system.sh JUNIT_XML [VITEST_ARGS…], e.g. `system.sh out.xml todoList -t killed`.
+# $TARN_BINARY overrides the tarn under test (default build/host/tarn), $TARN_DEVSERVER the
+# devserver (default the one built next to that tarn).
 set -euo pipefail
 report=$(realpath -m "$1")
 shift
