@@ -2,6 +2,7 @@ import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties
 import { flushSync } from 'react-dom';
 import { registerSheetPresenter, type ActionSheet, type SheetAction } from './actionSheet';
 import { FONTS } from './fonts';
+import { bottomSheetGrabBar, bottomSheetPanel } from './bottomSheetStyle';
 import { springSlide } from './spring';
 import { useTheme, type Palette } from './theme';
 
@@ -153,26 +154,10 @@ function sheetStyles(palette: Readonly<Palette>) {
     } satisfies CSSProperties,
     panel: {
       position: 'absolute',
-      left: 0,
-      right: 0,
-      bottom: 0,
-      maxHeight: '100%',
-      overflowY: 'auto',
-      boxSizing: 'border-box',
-      padding: '10px 20px 24px',
-      background: palette.sheet,
-      border: hairline,
-      borderTopLeftRadius: 20,
-      borderTopRightRadius: 20,
+      ...bottomSheetPanel(palette),
       outline: 'none',
     } satisfies CSSProperties,
-    grabBar: {
-      width: 36,
-      height: 4,
-      borderRadius: 2,
-      background: palette.rule,
-      margin: '0 auto 12px',
-    } satisfies CSSProperties,
+    grabBar: bottomSheetGrabBar(palette),
     title: {
       fontFamily: FONTS.displayMedium,
       fontSize: 16,

@@ -1,5 +1,6 @@
 import { ArrowRight, Pencil, Trash2, type LucideIcon } from 'lucide-react';
 import { useId } from 'react';
+import { bottomSheetGrabBar, bottomSheetPanel } from '../foundation/bottomSheetStyle';
 import { FONTS } from '../foundation/fonts';
 import { springSlide } from '../foundation/spring';
 import { t } from '../foundation/text';
@@ -57,29 +58,9 @@ function TaskMenuSheet({
       onClose={onClose}
       labelledBy={titleId}
       onPanelShown={springUp}
-      panelStyle={{
-        left: 0,
-        right: 0,
-        bottom: 0,
-        maxHeight: '100%',
-        overflowY: 'auto',
-        boxSizing: 'border-box',
-        padding: '10px 20px 24px',
-        background: palette.sheet,
-        border: hairline,
-        borderTopLeftRadius: 20,
-        borderTopRightRadius: 20,
-      }}
+      panelStyle={bottomSheetPanel(palette)}
     >
-      <div
-        style={{
-          width: 36,
-          height: 4,
-          borderRadius: 2,
-          background: palette.rule,
-          margin: '0 auto 12px',
-        }}
-      />
+      <div style={bottomSheetGrabBar(palette)} />
       <div
         id={titleId}
         style={{
