@@ -74,7 +74,9 @@ export async function press(app: TarnApp, role: string, name: string, find: Find
   const end = Date.now() + WAIT_MS;
   for (;;) {
     try {
-      await (await element(app, role, name, find)).click();
+      const target = await element(app, role, name, find);
+      await untilStill(app, target);
+      await target.click();
       return;
     } catch (failure) {
       const { name: kind } = failure as Error;
@@ -84,6 +86,28 @@ export async function press(app: TarnApp, role: string, name: string, find: Find
       await new Promise((done) => setTimeout(done, 100));
     }
   }
+}
+
+// Runs in the page: resolves once the element's box has stayed put for a few frames, or after
+// two seconds. WebDriver aims a click at where the element is when the click is computed, so a
+// control on a sheet that is still springing into place can be missed.
+const UNTIL_STILL = `
+  const [el, done] = arguments;
+  const started = performance.now();
+  let last = '';
+  let still = 0;
+  const look = () => {
+    const { x, y, width, height } = el.getBoundingClientRect();
+    const box = [x, y, width, height].join();
+    still = box === last ? still + 1 : 0;
+    last = box;
+    if (still >= 3 || performance.now() - started > 2000) done(null);
+    else requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);`;
+
+async function untilStill(app: TarnApp, target: WebElement): Promise<void> {
+  await app.driver.executeAsyncScript(UNTIL_STILL, target);
 }
 
 /** Presses the "More actions" button in the row of the task whose text is `task`. */
