@@ -16,7 +16,9 @@ layer() {
   local name=$1; shift
   LAYERS+=("$name")
   echo "=== $name"
+  local started=$SECONDS
   "$@" || echo "[$name] exited with status $?"
+  echo "=== $name took $((SECONDS - started)) s"
 }
 
 # A check with no report of its own (build, lint) becomes one JUnit case.
