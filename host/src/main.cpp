@@ -14,6 +14,7 @@
 #include "http_client.h"
 #include "secret_service_store.h"
 #include "system_browser.h"
+#include "token_cache.h"
 #include "web_window.h"
 
 namespace {
@@ -68,6 +69,8 @@ void build_context_on_own_thread() {
 
 struct Startup {
   WindowOptions options;
+  AppState* state;
+  boost::asio::thread_pool* runtime;
   CommandTable* commands;
   UrlOpener* opener;
   std::string failure;
@@ -75,6 +78,9 @@ struct Startup {
 
 void on_startup(GApplication* app, gpointer data) {
   auto* startup = static_cast<Startup*>(data);
+  // The credential store is read while the window and the page are being set up. Only the
+  // primary instance gets here: a second start hands over to it without reading the store.
+  read_tokens_ahead(*startup->state, *startup->runtime);
   startup->failure =
       create_main_window(GTK_APPLICATION(app), startup->options, *startup->commands, *startup->opener);
   if (!startup->failure.empty()) g_application_quit(app);
@@ -114,7 +120,7 @@ int main(int argc, char** argv) {
   // leftover one.
   GApplicationFlags flags = automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
   GtkApplication* app = gtk_application_new(application_id, flags);
-  Startup startup{WindowOptions{resolved.config, automation}, &commands, &browser, {}};
+  Startup startup{WindowOptions{resolved.config, automation}, &state, &runtime, &commands, &browser, {}};
   g_signal_connect(app, "startup", G_CALLBACK(on_startup), &startup);
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), nullptr);
 

@@ -1,5 +1,7 @@
 #include "token_cache.h"
 
+#include <boost/asio/post.hpp>
+
 namespace tarn {
 namespace {
 
@@ -37,6 +39,10 @@ std::optional<Tokens> current_tokens(AppState& state) {
     state.loaded = true;
   }
   return state.tokens;
+}
+
+void read_tokens_ahead(AppState& state, boost::asio::thread_pool& runtime) {
+  boost::asio::post(runtime, [&state] { (void)current_tokens(state); });
 }
 
 void set_tokens(AppState& state, const std::optional<Tokens>& tokens) {

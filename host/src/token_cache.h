@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include <boost/asio/thread_pool.hpp>
+
 #include "app_state.h"
 
 namespace tarn {
@@ -10,6 +12,12 @@ namespace tarn {
 // The current token set. The first call in a process reads the credential store (unless
 // set_tokens came first); a store that cannot be read counts as no token set.
 std::optional<Tokens> current_tokens(AppState& state);
+
+// Makes the first read of the credential store start now, on a thread of `runtime`, so that the
+// page's first question about the sign-in finds the answer ready instead of waiting for the
+// store. It is the very read current_tokens would make: the store is still read at most once, a
+// command arriving meanwhile waits for it, and a set_tokens that came first means no read at all.
+void read_tokens_ahead(AppState& state, boost::asio::thread_pool& runtime);
 
 // Makes `tokens` (or its absence) current in memory, then in the credential store. Store failures
 // are not reported: the cache stays authoritative for the rest of the process.

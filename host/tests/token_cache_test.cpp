@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <boost/asio/thread_pool.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "test_support.h"
@@ -49,6 +54,99 @@ TEST(CurrentTokens, ConcurrentFirstReadsReadTheStoreOnce) {
     readers.emplace_back([&] { EXPECT_EQ(current_tokens(f.state), set_a); });
   }
   for (auto& reader : readers) reader.join();
+  EXPECT_EQ(f.store.reads, 1);
+}
+
+// A store whose read waits until the test lets it answer, and which notes the reading thread.
+class HeldStore final : public CredentialStore {
+ public:
+  explicit HeldStore(std::string secret) : secret_(std::move(secret)) {}
+
+  Result<std::string> read() override {
+    std::unique_lock guard(lock_);
+    reads += 1;
+    reader = std::this_thread::get_id();
+    reading.notify_all();
+    released_.wait(guard, [this] { return open_; });
+    return secret_;
+  }
+  Result<Unit> write(const std::string&) override { return Unit{}; }
+  Result<Unit> erase() override { return Unit{}; }
+
+  void wait_for_read() {
+    std::unique_lock guard(lock_);
+    reading.wait(guard, [this] { return reads > 0; });
+  }
+  void release() {
+    std::lock_guard guard(lock_);
+    open_ = true;
+    released_.notify_all();
+  }
+
+  int reads = 0;  // guarded by lock_
+  std::thread::id reader;
+
+ private:
+  std::mutex lock_;
+  std::condition_variable reading, released_;
+  bool open_ = false;
+  std::string secret_;
+};
+
+TEST(ReadTokensAhead, ReadsOnARuntimeThreadAndTheFirstQuestionWaitsForThatRead) {
+  HeldStore store(stored_form(set_a));
+  AppState state(config, store);
+  boost::asio::thread_pool runtime(1);
+  read_tokens_ahead(state, runtime);
+  store.wait_for_read();
+  EXPECT_NE(store.reader, std::this_thread::get_id());
+
+  std::optional<Tokens> answer;
+  std::atomic<bool> answered{false};
+  std::thread question([&] {
+    answer = current_tokens(state);
+    answered = true;
+  });
+  // Time for the question to reach the cache; it must wait there for the read under way.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(answered);
+  store.release();
+  question.join();
+  runtime.join();
+  EXPECT_EQ(answer, set_a);
+  EXPECT_EQ(current_tokens(state), set_a);
+  EXPECT_EQ(store.reads, 1);
+}
+
+TEST(ReadTokensAhead, ReadsOnceAndLeavesTheAnswerCached) {
+  HostFixture f(config, stored_form(set_a));
+  boost::asio::thread_pool runtime(2);
+  read_tokens_ahead(f.state, runtime);
+  read_tokens_ahead(f.state, runtime);
+  runtime.join();
+  EXPECT_EQ(f.store.reads, 1);
+  EXPECT_EQ(current_tokens(f.state), set_a);
+  EXPECT_EQ(f.store.reads, 1);
+}
+
+TEST(ReadTokensAhead, AfterASetTheStoreIsNeverRead) {
+  HostFixture f(config, stored_form(set_a));
+  set_tokens(f.state, set_b);
+  boost::asio::thread_pool runtime(1);
+  read_tokens_ahead(f.state, runtime);
+  runtime.join();
+  EXPECT_EQ(f.store.reads, 0);
+  EXPECT_EQ(current_tokens(f.state), set_b);
+}
+
+TEST(ReadTokensAhead, AStoreThatCannotBeReadCountsAsSignedOutWithoutASecondTry) {
+  HostFixture f(config, stored_form(set_a));
+  f.store.fail = true;
+  boost::asio::thread_pool runtime(1);
+  read_tokens_ahead(f.state, runtime);
+  runtime.join();
+  f.store.fail = false;
+  EXPECT_EQ(current_tokens(f.state), std::nullopt);
   EXPECT_EQ(f.store.reads, 1);
 }
 
