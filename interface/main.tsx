@@ -1,5 +1,6 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { askEarly } from './foundation/earlyAnswers';
 import { AuthenticationGate } from './foundation/Gate';
 import { LANGUAGE } from './foundation/language';
 import { Root } from './foundation/Root';
@@ -19,6 +20,9 @@ document.documentElement.lang = LANGUAGE;
 
 // Only a page driven through WebDriver gets them (the full-system tests).
 exposeAutomationHooks();
+
+// The host starts on the sign-in state and the user while the faces load and the root mounts.
+askEarly();
 
 const container = document.getElementById('root');
 if (container) {

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { AuthContext, type AuthState } from './authState';
 import { loadIdentity } from './identity';
 import type { OutlineUser } from './outlineTypes';
@@ -34,7 +34,9 @@ export function AuthProvider({ children }: { children?: ReactNode }) {
     });
   }, [change]);
 
-  useEffect(() => {
+  // A layout effect starts this before the frame is painted rather than after it: each step
+  // from page load to the list on screen would otherwise wait for a paint.
+  useLayoutEffect(() => {
     const generations = generation;
     let mounted = true;
     const stopListening = session.onSessionChange((signedIn) => {

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useLayoutEffect, useState } from 'react';
 import './fonts.css';
 
 /** The font roles of the interface, each naming one loaded face. */
@@ -39,7 +39,9 @@ export async function loadFaces(
  */
 export function useFacesReady(load: () => Promise<void> = loadFaces): boolean {
   const [ready, setReady] = useState(false);
-  useEffect(() => {
+  // A layout effect starts this before the frame is painted rather than after it: each step
+  // from page load to the list on screen would otherwise wait for a paint.
+  useLayoutEffect(() => {
     let settled = false;
     const done = () => {
       if (settled) return;

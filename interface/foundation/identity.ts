@@ -1,3 +1,4 @@
+import { takeEarlyUser } from './earlyAnswers';
 import { NetworkError } from './errors';
 import { failureText, PENDING, withDeadline } from './network';
 import { fetchCurrentUser } from './outline';
@@ -19,7 +20,7 @@ export interface IdentitySink {
  * answer naming a different user than that copy erases the offline data of the previous one.
  */
 export async function loadIdentity(sink: IdentitySink): Promise<void> {
-  const request = fetchCurrentUser();
+  const request = takeEarlyUser() ?? fetchCurrentUser();
   try {
     let answer = await withDeadline(request, IDENTITY_DEADLINE_MS);
     if (answer === PENDING) {

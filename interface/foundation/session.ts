@@ -1,4 +1,5 @@
 import { desktopAuthStatus, desktopSignIn, desktopSignOut } from './bridge';
+import { dropEarlyUser, takeEarlyStatus } from './earlyAnswers';
 import { failureText } from './network';
 
 // The layer between the authentication state and the host, which holds the tokens and signs
@@ -31,11 +32,14 @@ export function onSessionChange(listener: SessionListener): () => void {
 
 /** Whether the host holds a sign-in; any failure counts as signed out. */
 export async function restoreSession(): Promise<boolean> {
+  let signedIn = false;
   try {
-    return (await desktopAuthStatus()).signedIn === true;
+    signedIn = (await (takeEarlyStatus() ?? desktopAuthStatus()))?.signedIn === true;
   } catch {
-    return false;
+    // Counted as signed out.
   }
+  if (!signedIn) dropEarlyUser();
+  return signedIn;
 }
 
 // The host's texts for a browser sign-in that ran out of time or whose state did not match.

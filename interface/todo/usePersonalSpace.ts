@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { failureText } from '../foundation/network';
 import type { OutlineUser } from '../foundation/outlineTypes';
 import { t } from '../foundation/text';
@@ -60,7 +60,9 @@ export function usePersonalSpace(
     if (settled) setResolution((previous) => ({ ...previous, ...settled }));
   }
 
-  useEffect(() => {
+  // A layout effect starts this before the frame is painted rather than after it: each step
+  // from page load to the list on screen would otherwise wait for a paint.
+  useLayoutEffect(() => {
     if (!user) return;
     let current = true;
     resolvePersonalSpace(user).then(

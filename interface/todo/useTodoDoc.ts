@@ -78,7 +78,8 @@ export function useTodoDoc({
   );
 
   // While the controller lives, the background replay leaves this document's outbox entry to it.
-  useEffect(() => {
+  // A layout effect, so the controller is attached before the start below runs.
+  useLayoutEffect(() => {
     if (!controller) return;
     const detach = controller.attach();
     const release = claimDocument(controller.documentId);
@@ -102,7 +103,9 @@ export function useTodoDoc({
     controller?.setVisible(visible);
   }, [controller, visible]);
 
-  useEffect(() => {
+  // A layout effect starts this before the frame is painted rather than after it: each step
+  // from page load to the list on screen would otherwise wait for a paint.
+  useLayoutEffect(() => {
     if (controller && enabled) controller.start();
   }, [controller, enabled]);
 
