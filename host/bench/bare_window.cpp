@@ -1,7 +1,9 @@
 // The baseline of the start-up benchmark: a bare GTK 3 + WebKitGTK 4.1 window of the same size
 // that loads the same built interface from a directory through a custom scheme, and writes
-// "[page:Finished] …" when the page has loaded, as tarn does.
-// Usage: tarn_bench_bare_window DIST_DIR
+// "[page:Finished] …" when the page has loaded, as tarn does. With --automation it lets
+// WebKitWebDriver drive its view, so a benchmark that reads tarn's page through the driver can
+// start this baseline the same way.
+// Usage: tarn_bench_bare_window DIST_DIR [--automation]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -38,6 +40,19 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   }
 }
 
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer view) {
+  return WEBKIT_WEB_VIEW(view);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
+  // The driver checks the browser's name against the one a session asks for.
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "BareWindow");
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), view);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,6 +61,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   dist_dir = argv[1];
+  bool automation = argc > 2 && std::string(argv[2]) == "--automation";
   gtk_init(nullptr, nullptr);
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context, "bench", serve, nullptr, nullptr);
@@ -55,7 +71,12 @@ int main(int argc, char** argv) {
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 460, 820);
-  GtkWidget* view = webkit_web_view_new();
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "is-controlled-by-automation", automation, nullptr));
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
+  }
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -1,19 +1,23 @@
 // Cold start to the to-do list: how long tarn takes from its process start until the list is on
 // screen from the device copy, against the time a bare WebKitGTK window of the same size takes
-// to load the same built interface (host/bench/bare_window.cpp). Both alternate run by run.
+// to load the same built interface (host/bench/bare_window.cpp). All starts alternate run by run.
 //
 // tarn runs signed in (a token set in the Secret Service), against the local Outline-compatible
 // server, with its personal space and to-do document already on the device from a first,
 // unmeasured start. The server holds every documents.info answer back for a few seconds, so the
-// list that appears can only be the device copy. tarn is driven through WebKitWebDriver only to
+// list that appears can only be the device copy. tarn is started through WebKitWebDriver only to
 // read the page's "tarn:todo-list-shown" user-timing mark afterwards; the time is the mark's
-// wall-clock time minus the process start time from /proc.
+// wall-clock time minus the process start time from /proc. Starting under the driver costs time
+// of its own (the automation session is set up before the page loads), so the ratio is taken
+// against the bare window started the same way and timed the same way, to its page's load
+// event; the bare window started directly is measured too, to show what the driver adds.
 //
 // Usage (inside Xvfb and a D-Bus session with an unlocked keyring; see listStartup.sh):
 //   node bench/listStartup.mjs RUNS TARN BARE_WINDOW DIST DEVSERVER
 import { execFileSync, spawn } from 'node:child_process';
 import console from 'node:console';
 import { readFileSync, readdirSync } from 'node:fs';
+import { basename } from 'node:path';
 import { createServer } from 'node:net';
 import process from 'node:process';
 import { createInterface } from 'node:readline';
@@ -157,8 +161,11 @@ function processStartMs(pid) {
 
 // --- One start of each program -----------------------------------------------------------------
 
-/** tarn through WebKitWebDriver: milliseconds from process start to page load and to the list. */
-async function startTarn(env) {
+/**
+ * One start of a program under WebKitWebDriver: milliseconds from its process start to its page
+ * load and, when `mark` is given, to that user-timing mark.
+ */
+async function startDriven({ binary, args, env, browserName, mark }) {
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
     env,
@@ -173,39 +180,64 @@ async function startTarn(env) {
       ),
     'WebKitWebDriver',
   );
-  const session = await new Builder()
-    .usingServer(server)
-    .withCapabilities({
-      browserName: 'Tarn',
-      'webkitgtk:browserOptions': { binary: tarn, args: ['--automation'] },
-    })
-    .build();
+  let session = null;
   try {
-    const pid = await waitFor(() => findProcess(driver.pid, 'tarn'), 'the tarn process');
+    session = await new Builder()
+      .usingServer(server)
+      .withCapabilities({
+        browserName,
+        'webkitgtk:browserOptions': { binary, args },
+      })
+      .build();
+    // The kernel keeps the first 15 bytes of a command name.
+    const name = basename(binary).slice(0, 15);
+    const pid = await waitFor(() => findProcess(driver.pid, name), `the ${name} process`);
     const startedMs = processStartMs(pid);
     const times = await waitFor(
       () =>
         session.executeScript(
-          `const shown = performance.getEntriesByName(arguments[0])[0];
+          `const shown = arguments[0] ? performance.getEntriesByName(arguments[0])[0] : null;
            const [load] = performance.getEntriesByType('navigation');
-           if (!shown || !load || !load.loadEventEnd) return null;
-           return { shownMs: performance.timeOrigin + shown.startTime,
+           if ((arguments[0] && !shown) || !load || !load.loadEventEnd) return null;
+           return { shownMs: shown ? performance.timeOrigin + shown.startTime : null,
                     loadedMs: performance.timeOrigin + load.loadEventEnd };`,
-          LIST_SHOWN_MARK,
+          mark ?? null,
         ),
-      'the to-do list',
+      mark ? 'the to-do list' : 'the page load',
     );
-    return { loadedMs: times.loadedMs - startedMs, shownMs: times.shownMs - startedMs };
+    return {
+      loadedMs: times.loadedMs - startedMs,
+      shownMs: times.shownMs === null ? null : times.shownMs - startedMs,
+    };
   } finally {
     // Give the device storage time to reach the disk before the window closes.
     await pause(1500);
-    await session.quit().catch(() => undefined);
+    await session?.quit().catch(() => undefined);
     driver.kill('SIGTERM');
     await new Promise((done) => (driver.exitCode === null ? driver.once('exit', done) : done()));
   }
 }
 
-/** The bare window: milliseconds from spawn to its "[page:Finished]" line. */
+/** tarn, signed in, until its list is on screen. */
+const startTarn = (env) =>
+  startDriven({
+    binary: tarn,
+    args: ['--automation'],
+    env,
+    browserName: 'Tarn',
+    mark: LIST_SHOWN_MARK,
+  });
+
+/** The bare window started the same way, so the driver's own cost falls on both sides. */
+const startBareDriven = () =>
+  startDriven({
+    binary: bare,
+    args: [dist, '--automation'],
+    env: process.env,
+    browserName: 'BareWindow',
+  });
+
+/** The bare window started directly: milliseconds from spawn to its "[page:Finished]" line. */
 function startBare() {
   return new Promise((done, fail) => {
     const started = process.hrtime.bigint();
@@ -247,11 +279,13 @@ try {
   // it also warms the file cache for both programs alike.
   await startTarn(env);
   await startBare();
+  await startBareDriven();
 
   await server.admin('faults/latency', { method: 'documents.info', ms: SLOW_SERVER_MS });
-  const samples = { tarn: [], bare: [] };
+  const samples = { tarn: [], bare: [], bareDriven: [] };
   for (let run = 0; run < Number(runs); run += 1) {
     samples.bare.push(await startBare());
+    samples.bareDriven.push(await startBareDriven());
     const start = await startTarn(env);
     if (start.shownMs >= SLOW_SERVER_MS) {
       throw new Error(`the list took ${start.shownMs} ms: it may not have come from the device`);
@@ -259,18 +293,27 @@ try {
     samples.tarn.push(start);
   }
 
-  const bareLoaded = median(samples.bare.map((sample) => sample.loadedMs));
-  const tarnLoaded = median(samples.tarn.map((sample) => sample.loadedMs));
-  const tarnShown = median(samples.tarn.map((sample) => sample.shownMs));
+  const medianOf = (list, field) => median(list.map((sample) => sample[field]));
+  const bareLoaded = medianOf(samples.bare, 'loadedMs');
+  const bareDrivenLoaded = medianOf(samples.bareDriven, 'loadedMs');
+  const tarnLoaded = medianOf(samples.tarn, 'loadedMs');
+  const tarnShown = medianOf(samples.tarn, 'shownMs');
   const ms = (value) => `${value.toFixed(0)} ms`;
+  const ratio = (value, base) => `${(value / base).toFixed(2)}x`;
   console.log(`runs: ${runs} each, medians`);
-  console.log(`bare window, start to page loaded: ${ms(bareLoaded)}`);
+  console.log(`bare window started directly, start to page loaded: ${ms(bareLoaded)}`);
   console.log(
-    `tarn, start to page loaded: ${ms(tarnLoaded)} (${(tarnLoaded / bareLoaded).toFixed(2)}x)`,
+    `bare window under WebKitWebDriver, start to page loaded: ${ms(bareDrivenLoaded)} ` +
+      `(${ratio(bareDrivenLoaded, bareLoaded)} the direct start)`,
   );
   console.log(
-    `tarn, start to the to-do list shown from the device copy: ${ms(tarnShown)} ` +
-      `(${(tarnShown / bareLoaded).toFixed(2)}x the bare window's page load)`,
+    `tarn under WebKitWebDriver, start to page loaded: ${ms(tarnLoaded)} ` +
+      `(${ratio(tarnLoaded, bareDrivenLoaded)})`,
+  );
+  console.log(
+    `tarn under WebKitWebDriver, start to the to-do list shown from the device copy: ` +
+      `${ms(tarnShown)} (${ratio(tarnShown, bareDrivenLoaded)} the bare window's page load ` +
+      `under the driver; ${ratio(tarnShown, bareLoaded)} its direct start)`,
   );
 } finally {
   server.stop();
