@@ -1,6 +1,7 @@
 #include "forwarding.h"
 
 #include <algorithm>
+#include <boost/algorithm/string/predicate.hpp>
 #include <cctype>
 
 #include "sign_in.h"
@@ -64,6 +65,14 @@ std::optional<Tokens> newer_set(Host& host, const Tokens& stale) {
   return std::nullopt;
 }
 
+// A usable set in place of `tokens`: its refresh, or failing that a newer set stored meanwhile.
+Result<Tokens> renewed_set(Host& host, const Tokens& tokens) {
+  auto renewed = shared_refresh(host, tokens);
+  if (renewed) return renewed;
+  if (auto newer = newer_set(host, tokens)) return *newer;
+  return renewed;
+}
+
 }  // namespace
 
 bool is_api_method_name(const std::string& path) {
@@ -120,25 +129,15 @@ Result<Forwarded> tarn_api(Host& host, const std::string& path, const json& body
   Tokens tokens = *held;
 
   if (due_for_refresh(host, tokens)) {
-    auto renewed = shared_refresh(host, tokens);
-    if (renewed) {
-      tokens = *renewed;
-    } else if (auto newer = newer_set(host, tokens)) {
-      tokens = *newer;
-    } else {
-      return error(renewed.error());
-    }
+    auto renewed = renewed_set(host, tokens);
+    if (!renewed) return error(renewed.error());
+    tokens = *renewed;
   }
 
   auto first = call_outline(host, path, tokens.access_token, body);
   if (!first || first->status != 401) return first;
 
-  std::optional<Tokens> retry_with;
-  if (auto renewed = shared_refresh(host, tokens)) {
-    retry_with = *renewed;
-  } else {
-    retry_with = newer_set(host, tokens);
-  }
+  auto retry_with = renewed_set(host, tokens);
   if (!retry_with) {
     replace_tokens_if_current(host.state, tokens, std::nullopt);
     return Forwarded{401, nullptr};
@@ -161,10 +160,7 @@ Result<Forwarded> tarn_backend(Host& host, const std::string& path, const std::s
   if (!is_backend_route(route)) return error("Percorso del backend non valido.");
 
   HttpRequest request = authorised(config.rich_api_url + "/tarn/" + route, tokens->access_token);
-  bool is_get = method.size() == 3 && std::tolower(static_cast<unsigned char>(method[0])) == 'g' &&
-                std::tolower(static_cast<unsigned char>(method[1])) == 'e' &&
-                std::tolower(static_cast<unsigned char>(method[2])) == 't';
-  if (is_get) {
+  if (boost::algorithm::iequals(method, "get")) {
     request.method = HttpRequest::Method::get;
   } else {
     request.content_type = "application/json";

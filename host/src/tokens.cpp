@@ -14,6 +14,13 @@ std::optional<uint64_t> as_unsigned(const json& value) {
   return std::nullopt;
 }
 
+// The member `name` of an object, or null when it has none or is no object.
+const json* member(const json& value, const char* name) {
+  if (!value.is_object()) return nullptr;
+  auto it = value.find(name);
+  return it == value.end() ? nullptr : &*it;
+}
+
 std::optional<Tokens> from_members(const json* access, const json* refresh, const json* expires) {
   if (access == nullptr || !access->is_string()) return std::nullopt;
   Tokens tokens{access->get<std::string>(), std::nullopt, std::nullopt};
@@ -42,11 +49,8 @@ std::string stored_form(const Tokens& tokens) {
 std::optional<Tokens> parse_stored_form(const std::string& text) {
   json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_object()) {
-    auto member = [&](const char* name) -> const json* {
-      auto it = value.find(name);
-      return it == value.end() ? nullptr : &*it;
-    };
-    return from_members(member("access_token"), member("refresh_token"), member("expires_at"));
+    return from_members(member(value, "access_token"), member(value, "refresh_token"),
+                        member(value, "expires_at"));
   }
   if (value.is_array() && value.size() == 3) {
     return from_members(&value[0], &value[1], &value[2]);
@@ -55,18 +59,13 @@ std::optional<Tokens> parse_stored_form(const std::string& text) {
 }
 
 Result<Tokens> tokens_from_response(const json& answer, uint64_t now) {
-  auto member = [&](const char* name) -> const json* {
-    if (!answer.is_object()) return nullptr;
-    auto it = answer.find(name);
-    return it == answer.end() ? nullptr : &*it;
-  };
-  const json* access = member("access_token");
+  const json* access = member(answer, "access_token");
   if (access == nullptr || !access->is_string()) return error("Risposta senza access_token.");
   Tokens tokens{access->get<std::string>(), std::nullopt, std::nullopt};
-  if (const json* refresh = member("refresh_token"); refresh && refresh->is_string()) {
+  if (const json* refresh = member(answer, "refresh_token"); refresh && refresh->is_string()) {
     tokens.refresh_token = refresh->get<std::string>();
   }
-  if (const json* expires_in = member("expires_in")) {
+  if (const json* expires_in = member(answer, "expires_in")) {
     if (auto seconds = as_unsigned(*expires_in)) tokens.expires_at = now + *seconds;
   }
   return tokens;

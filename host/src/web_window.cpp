@@ -46,7 +46,6 @@ constexpr const char* bridge_script = R"js((function () {
 })();)js";
 
 struct Shell {
-  WindowOptions options;
   CommandTable* commands = nullptr;
   UrlOpener* opener = nullptr;
   GtkWidget* window = nullptr;
@@ -255,7 +254,6 @@ std::string create_main_window(GtkApplication* app, const WindowOptions& options
                                CommandTable& commands, UrlOpener& opener) {
   Shell& s = shell();
   if (s.window != nullptr) return "la finestra principale esiste già";
-  s.options = options;
   s.commands = &commands;
   s.opener = &opener;
 

@@ -87,7 +87,6 @@ std::string connect_timeout() {
   std::string text = api_failure("http://127.0.0.1:" + std::to_string(full.local_endpoint().port()));
   for (int filler : fillers) ::close(filler);
   return text;
-  return api_failure("http://127.0.0.1:" + std::to_string(full.local_endpoint().port()));
 }
 
 // TLS spoken to a server that answers in plain HTTP.
