@@ -40,9 +40,6 @@ class Access {
  public:
   Access(Store& store, User user, Team team) : store_(store), user_(std::move(user)), team_(std::move(team)) {}
 
-  const User& user() const { return user_; }
-  const Team& team() const { return team_; }
-
   // `in_trash`: as if the collection had not been deleted (for documents in the trash).
   Level collection_level(const Collection& collection, bool in_trash = false);
   CollectionAbilities collection(const Collection& collection);

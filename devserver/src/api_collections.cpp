@@ -7,7 +7,6 @@
 #include "ids.hpp"
 
 #include <algorithm>
-#include <regex>
 
 namespace devserver {
 
@@ -57,10 +56,7 @@ HttpResponse collections_create(ApiCall& call) {
   const auto description = p.string("description");
   const auto permission = p.one_of("permission", {"read", "read_write", "admin"});
   const auto icon = p.string("icon");
-  const auto color = p.string("color");
-  if (color && !std::regex_match(*color, std::regex("^#([0-9a-fA-F]{3}|[0-9a-fA-F]{6})$"))) {
-    throw validation_error("color: Must be a hex value (please use format #FFFFFF)");
-  }
+  const auto color = p.hex_color("color");
   const bool sharing = p.boolean("sharing").value_or(true);
   const auto index = p.string("index");
   Json sort = {{"field", "index"}, {"direction", "asc"}};

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <regex>
 #include <set>
 
 namespace devserver {
@@ -21,13 +20,6 @@ constexpr std::size_t kMaxText = 1536000;
 
 std::string stored_text(const ApiCall& call, const std::string& text) {
   return call.app.options().verbatim ? text : markdown::rewrite(text);
-}
-
-void check_color(const Params& p) {
-  static const std::regex hex("^#([0-9a-fA-F]{3}|[0-9a-fA-F]{6})$");
-  if (const auto color = p.string("color"); color && !std::regex_match(*color, hex)) {
-    throw validation_error("color: Must be a hex value (please use format #FFFFFF)");
-  }
 }
 
 std::optional<std::string> checked_title(const Params& p) {
@@ -307,7 +299,7 @@ HttpResponse documents_create(ApiCall& call) {
   const auto client_id = p.uuid("id");
   const auto icon = p.string("icon");
   const auto color = p.string("color");
-  check_color(p);
+  p.hex_color("color");
   const auto index = p.integer("index", 0, 1000000);
   const bool full_width = p.boolean("fullWidth").value_or(false);
   if (publish && !collection_id && !parent_id) {
@@ -378,7 +370,7 @@ HttpResponse documents_update(ApiCall& call) {
   const auto text = checked_text(p);
   const auto icon = p.string("icon");
   const auto color = p.string("color");
-  check_color(p);
+  p.hex_color("color");
   const auto full_width = p.boolean("fullWidth");
   const bool publish = p.boolean("publish").value_or(false);
   const auto collection_id = p.uuid("collectionId");

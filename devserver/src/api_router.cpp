@@ -6,6 +6,7 @@
 #include "form_data.hpp"
 #include "ids.hpp"
 #include "scopes.hpp"
+#include "text_case.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -219,9 +220,7 @@ std::optional<Identity> ApiRouter::authenticate(const HttpRequest& request, cons
     const bool two_parts = space != std::string::npos && space > 0 && space + 1 < header->size() &&
                            header->find(' ', space + 1) == std::string::npos;
     if (!two_parts) throw authentication_required(R"(Bad Authorization header format. Format is "Authorization: Bearer <token>")");
-    std::string scheme = header->substr(0, space);
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (scheme != "bearer") throw authentication_required(R"(Bad Authorization header format. Format is "Authorization: Bearer <token>")");
+    if (lower(header->substr(0, space)) != "bearer") throw authentication_required(R"(Bad Authorization header format. Format is "Authorization: Bearer <token>")");
     token = header->substr(space + 1);
     from_header = true;
   } else if (auto body_token = params.body().find("token");

@@ -2,6 +2,7 @@
 
 #include "app.hpp"
 #include "crypto.hpp"
+#include "text_case.hpp"
 #include "webhooks.hpp"
 
 #include <boost/asio.hpp>
@@ -51,17 +52,11 @@ HttpRequest to_request(http::request<http::string_body>&& message, bool loopback
   request.path = request.target.substr(0, question);
   if (question != std::string::npos) request.query = request.target.substr(question + 1);
   for (const auto& field : message) {
-    std::string name(field.name_string());
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    request.headers.emplace_back(std::move(name), std::string(field.value()));
+    request.headers.emplace_back(lower(field.name_string()), std::string(field.value()));
   }
   request.body = std::move(message.body());
   request.peer_is_loopback = loopback;
   return request;
-}
-
-HttpResponse error_response(int status, const std::string& id, const std::string& message) {
-  return HttpResponse::json(status, {{"ok", false}, {"error", id}, {"status", status}, {"message", message}});
 }
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -133,7 +128,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (quiet) return close();
     // Anything else is not HTTP we understand: answer once, then hang up.
     keep_alive_ = false;
-    do_write(error_response(400, "invalid_request", "Malformed HTTP request"));
+    do_write(api_error_response(400, "invalid_request", "Malformed HTTP request"));
   }
 
   void proceed(const HttpRequest& request, const FaultDecision& decision) {
@@ -150,7 +145,7 @@ class Session : public std::enable_shared_from_this<Session> {
       response = shared_.app.handle(request);
     } catch (const std::exception& error) {
       std::cerr << "[devserver] " << request.path << " failed: " << error.what() << "\n";
-      response = error_response(500, "internal_error", "Internal error");
+      response = api_error_response(500, "internal_error", "Internal error");
     }
     if (response.drop_connection) return close();
     do_write(std::move(response));

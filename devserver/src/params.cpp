@@ -3,6 +3,8 @@
 #include "api_error.hpp"
 #include "ids.hpp"
 
+#include <regex>
+
 namespace devserver {
 
 std::string json_type_name(const Json& value) {
@@ -108,6 +110,15 @@ std::optional<std::string> Params::one_of(std::string_view name, std::initialize
   }
   throw validation_error(std::string(name) + ": Invalid enum value. Expected " + expected + ", received '" + *text +
                          "'");
+}
+
+std::optional<std::string> Params::hex_color(std::string_view name) const {
+  static const std::regex hex("^#([0-9a-fA-F]{3}|[0-9a-fA-F]{6})$");
+  auto color = string(name);
+  if (color && !std::regex_match(*color, hex)) {
+    throw validation_error(std::string(name) + ": Must be a hex value (please use format #FFFFFF)");
+  }
+  return color;
 }
 
 std::optional<std::string> Params::max_length(std::string_view name, std::size_t limit,

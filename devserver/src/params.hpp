@@ -30,6 +30,7 @@ class Params {
   // A UUID, a urlId or a "slug-urlId" path, as document and collection lookups accept.
   std::string required_id(std::string_view name) const;
   std::optional<std::string> one_of(std::string_view name, std::initializer_list<std::string_view> allowed) const;
+  std::optional<std::string> hex_color(std::string_view name) const;  // "#rgb" or "#rrggbb"
   std::optional<std::string> max_length(std::string_view name, std::size_t limit, const std::string& message) const;
 
  private:

@@ -25,7 +25,6 @@ class Presenter {
   Json membership(const Membership& membership) const;
   Json share(const Share& share) const;
   Json attachment(const Attachment& attachment) const;
-  const std::string& base_url() const { return base_url_; }
 
  private:
   bool may_see_email(const User& user) const;

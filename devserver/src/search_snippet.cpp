@@ -1,5 +1,7 @@
 #include "search_snippet.hpp"
 
+#include "text_case.hpp"
+
 #include <algorithm>
 #include <cctype>
 
@@ -11,12 +13,6 @@ namespace {
 bool is_word_char(char c) {
   const auto u = static_cast<unsigned char>(c);
   return std::isalnum(u) || u >= 0x80;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 struct Token {

@@ -202,10 +202,6 @@ void Store::insert_user(const User& u) {
                std::int64_t{u.suspended}});
 }
 
-void Store::touch_user(const std::string& id, const std::string& now) {
-  db_.execute("UPDATE users SET last_active_at = ? WHERE id = ?", {now, id});
-}
-
 // ---- collections --------------------------------------------------------------------------
 
 std::optional<Collection> Store::collection(const std::string& id) {
@@ -293,11 +289,6 @@ std::vector<Membership> Store::document_memberships_of(const std::string& user_i
       db_.query(select(kMembershipColumns, "FROM memberships WHERE user_id = ? AND document_id IS NOT NULL"),
                 {user_id}),
       membership_of);
-}
-
-std::vector<Membership> Store::memberships_from_source(const std::string& source_id) {
-  return all<Membership>(db_.query(select(kMembershipColumns, "FROM memberships WHERE source_id = ?"), {source_id}),
-                         membership_of);
 }
 
 std::string Store::last_membership_index(const std::string& user_id) {

@@ -172,7 +172,6 @@ class Store {
   std::optional<User> user_by_email(const std::string& email);
   std::vector<User> team_users(const std::string& team_id);
   void insert_user(const User& user);
-  void touch_user(const std::string& id, const std::string& now);
 
   // Collections
   std::optional<Collection> collection(const std::string& id);
@@ -190,7 +189,6 @@ class Store {
   std::vector<Membership> document_memberships(const std::string& document_id);
   std::vector<Membership> direct_document_memberships_of(const std::string& user_id);
   std::vector<Membership> document_memberships_of(const std::string& user_id);
-  std::vector<Membership> memberships_from_source(const std::string& source_id);
   std::string last_membership_index(const std::string& user_id);
   void upsert_membership(const Membership& membership);
   void delete_membership(const std::string& id);
