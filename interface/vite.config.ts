@@ -50,8 +50,11 @@ export default defineConfig({
     rollupOptions: {
       output: {
         entryFileNames: 'tarn.js',
-        assetFileNames: (info) =>
-          (info.names?.[0] ?? '').endsWith('.css') ? 'tarn.css' : 'fonts/[name][extname]',
+        assetFileNames: (info) => {
+          const name = info.names?.[0] ?? '';
+          if (name.endsWith('.css')) return 'tarn.css';
+          return name.endsWith('.woff2') ? 'fonts/[name][extname]' : '[name][extname]';
+        },
       },
     },
   },
