@@ -3,23 +3,12 @@ import { flushSync } from 'react-dom';
 import { registerSheetPresenter, type ActionSheet, type SheetAction } from './actionSheet';
 import { FONTS } from './fonts';
 import { bottomSheetGrabBar, bottomSheetPanel } from './bottomSheetStyle';
-import { springSlide } from './spring';
+import { fadeIn, springUp } from './entryMotion';
 import { useTheme, type Palette } from './theme';
-
-/** How far below its resting place a new sheet's panel starts. */
-const ENTRY_OFFSET_PX = 80;
-const FADE_MS = 200;
 
 interface Shown {
   sheet: ActionSheet;
   serial: number;
-}
-
-function animate(element: HTMLElement | null, keyframes: Keyframe[], duration: number): void {
-  // Animation is decoration: where the platform cannot play it the sheet simply appears.
-  if (element && typeof element.animate === 'function') {
-    element.animate(keyframes, { duration, easing: 'linear' });
-  }
 }
 
 /**
@@ -95,12 +84,11 @@ function SheetLayer({ shown, onDismiss, onAction }: SheetLayerProps) {
   const { sheet, serial } = shown;
 
   useLayoutEffect(() => {
-    animate(layer.current, [{ opacity: 0 }, { opacity: 1 }], FADE_MS);
+    fadeIn(layer.current);
   }, []);
 
   useLayoutEffect(() => {
-    const { keyframes, duration } = springSlide(ENTRY_OFFSET_PX);
-    animate(panel.current, keyframes, duration);
+    springUp(panel.current);
     panel.current?.focus();
   }, [serial]);
 

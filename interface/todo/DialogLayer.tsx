@@ -7,9 +7,9 @@ import {
   type ReactNode,
   type RefObject,
 } from 'react';
+import { fadeIn } from '../foundation/entryMotion';
 import { useTheme } from '../foundation/theme';
 
-const FADE_MS = 200;
 const FOCUSABLE = 'button:not([disabled]), textarea:not([disabled]), input:not([disabled])';
 
 export interface DialogLayerProps {
@@ -64,9 +64,7 @@ export function DialogLayer({
   useLayoutEffect(() => {
     const before = document.activeElement;
     const shown = panel.current!;
-    if (typeof layer.current?.animate === 'function') {
-      layer.current.animate([{ opacity: 0 }, { opacity: 1 }], { duration: FADE_MS });
-    }
+    fadeIn(layer.current);
     onPanelShown?.(shown);
     (initialFocus?.current ?? shown).focus();
     return () => {

@@ -2,7 +2,7 @@ import { ArrowRight, Pencil, Trash2, type LucideIcon } from 'lucide-react';
 import { useId } from 'react';
 import { bottomSheetGrabBar, bottomSheetPanel } from '../foundation/bottomSheetStyle';
 import { FONTS } from '../foundation/fonts';
-import { springSlide } from '../foundation/spring';
+import { springUp } from '../foundation/entryMotion';
 import { t } from '../foundation/text';
 import { useTheme } from '../foundation/theme';
 import { DialogLayer } from './DialogLayer';
@@ -19,15 +19,6 @@ export interface TaskMenuModalProps {
   onMove: (sectionId: string) => void;
   onDelete: () => void;
   onClose: () => void;
-}
-
-/** How far below its place the sheet starts before it springs up. */
-const ENTRY_OFFSET_PX = 80;
-
-function springUp(panel: HTMLDivElement): void {
-  if (typeof panel.animate !== 'function') return;
-  const { keyframes, duration } = springSlide(ENTRY_OFFSET_PX);
-  panel.animate(keyframes, { duration, easing: 'linear' });
 }
 
 /** A sheet at the bottom of the window with what can be done to one task. */
