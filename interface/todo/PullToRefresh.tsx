@@ -58,6 +58,13 @@ export function PullToRefresh({ refreshing, onRefresh, children }: PullToRefresh
     const element = area.current!;
     let gesture = NO_PULL;
     let idle: ReturnType<typeof setTimeout> | undefined;
+    // Ordinary scrolling sends a stream of wheel events that leave the pull where it was.
+    const show = (distance: number, returning: boolean) =>
+      setPull((previous) =>
+        previous.distance === distance && previous.returning === returning
+          ? previous
+          : { distance, returning },
+      );
     const onWheel = (event: WheelEvent) => {
       if (latest.current.refreshing) return;
       const step = pullStep(gesture, {
@@ -66,12 +73,12 @@ export function PullToRefresh({ refreshing, onRefresh, children }: PullToRefresh
         atTop: listAtTop(event.target, element),
       });
       gesture = step.state;
-      setPull({ distance: step.state.distance, returning: step.fired });
+      show(step.state.distance, step.fired);
       if (step.fired) latest.current.onRefresh();
       clearTimeout(idle);
       idle = setTimeout(() => {
         gesture = NO_PULL;
-        setPull({ distance: 0, returning: true });
+        show(0, true);
       }, PULL_CONFIG.idleMs);
     };
     element.addEventListener('wheel', onWheel, { passive: true });
