@@ -1,16 +1,12 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import type { Block } from './block';
 import { paragraphBlock } from './block';
 import { listNumbers } from './listNumbers';
 import { parseNoteBlocks } from './parseNoteBlocks';
 import { codeFence, serializeNoteBlocks } from './serializeNoteBlocks';
+import { blockList } from './testing/blockList';
 import type { BlockShape } from './testing/blockShape';
 import { code, heading, item, para, quote, raw, rule, shapes } from './testing/blockShape';
-
-let nextId = 0;
-const blocks = (...list: BlockShape[]) =>
-  list.map((shape) => ({ ...shape, id: `t${++nextId}` }) as Block);
 
 describe('serializeNoteBlocks', () => {
   it.each<[string, BlockShape[], string]>([
@@ -37,7 +33,7 @@ describe('serializeNoteBlocks', () => {
     ['a list after a paragraph', [para('p'), item('a')], 'p\n\n* a'],
     ['a numbered item without a number', [item('a', { ordered: true })], '1. a'],
   ])('writes %s', (_name, list, written) => {
-    expect(serializeNoteBlocks(blocks(...list))).toBe(written);
+    expect(serializeNoteBlocks(blockList(...list))).toBe(written);
   });
 
   it('writes the empty paragraph the editor shows for an empty note as the empty string', () => {
@@ -67,7 +63,7 @@ describe('serializeNoteBlocks', () => {
     });
 
     it('encloses a code block whose text was typed with fence lines', () => {
-      const typed = blocks(code('before\n```\n`````\nafter', 'sh'));
+      const typed = blockList(code('before\n```\n`````\nafter', 'sh'));
       const written = serializeNoteBlocks(typed);
       expect(written).toBe('``````sh\nbefore\n```\n`````\nafter\n``````');
       expect(shapes(parseNoteBlocks(written))).toEqual(shapes(typed));
@@ -127,6 +123,6 @@ describe('listNumbers', () => {
       [1, 2],
     ],
   ])('%s', (_name, list, numbers) => {
-    expect(listNumbers(blocks(...list))).toEqual(numbers);
+    expect(listNumbers(blockList(...list))).toEqual(numbers);
   });
 });

@@ -22,7 +22,12 @@ export interface Devserver {
   /** One call of the admin endpoint (`faults/offline`, `tokens`, …); its JSON answer. */
   admin(path: string, body?: unknown): Promise<unknown>;
   /** One API call with `token`: status and decoded body. */
-  api(method: string, body: unknown, token: string): Promise<{ status: number; body: unknown }>;
+  /** A `token` of null is sent as such, as a page without a sign-in would. */
+  api(
+    method: string,
+    body: unknown,
+    token: string | null,
+  ): Promise<{ status: number; body: unknown }>;
   /** An access token for `user` (e-mail or id), minted without the browser flow. */
   mintToken(user: string): Promise<string>;
   stop(): Promise<void>;
@@ -69,7 +74,7 @@ export async function startDevserver(options: DevserverOptions = {}): Promise<De
     if (!answer.ok) throw new Error(`admin ${path}: ${answer.status} ${JSON.stringify(decoded)}`);
     return decoded;
   };
-  const api = async (method: string, body: unknown, token: string) => {
+  const api = async (method: string, body: unknown, token: string | null) => {
     const answer = await fetch(new URL(`/api/${method}`, url), {
       method: 'POST',
       headers: { 'content-type': 'application/json', authorization: `Bearer ${token}` },

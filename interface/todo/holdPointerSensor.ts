@@ -1,5 +1,6 @@
 import type { SensorInstance, SensorProps } from '@dnd-kit/core';
 import type { PointerEvent as ReactPointerEvent } from 'react';
+import { movedBeyond } from './pressGuard';
 
 // A pointer sensor that starts a drag once the pointer has been held still for a moment. It
 // differs from the library's own in one way: once a drag has started it leaves the click that
@@ -66,9 +67,7 @@ export class HoldPointerSensor implements SensorInstance {
   private move(event: PointerEvent): void {
     const point = { x: event.clientX, y: event.clientY };
     if (!this.activated) {
-      const dx = point.x - this.origin.x;
-      const dy = point.y - this.origin.y;
-      if (Math.hypot(dx, dy) > this.props.options.tolerancePx) this.finish(false);
+      if (movedBeyond(this.origin, point, this.props.options.tolerancePx)) this.finish(false);
       return;
     }
     if (event.cancelable) event.preventDefault();

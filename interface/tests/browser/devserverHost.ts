@@ -85,14 +85,8 @@ export class DevserverHost {
   }
 
   /** One Outline API call with `token`, answered as the host forwards it: status and body. */
-  async api(method: string, body: unknown, token = this.token) {
-    const answer = await fetch(new URL(`/api/${method}`, this.server.url), {
-      method: 'POST',
-      headers: { 'content-type': 'application/json', authorization: `Bearer ${token}` },
-      body: JSON.stringify(body ?? {}),
-    });
-    const text = await answer.text();
-    return { status: answer.status, body: text ? (JSON.parse(text) as unknown) : null };
+  api(method: string, body: unknown, token = this.token) {
+    return this.server.api(method, body, token);
   }
 
   async invoke(name: string, args: { path?: string; body?: unknown } = {}): Promise<unknown> {
