@@ -24,11 +24,7 @@ rm -rf "$TARN_SCREENSHOTS/failed"  # evidence of an earlier run's failures
 
 tmp=$(mktemp -d /tmp/tarn-system.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
-export HOME=$tmp/home TARN_SYSTEM_TMP=$tmp
-export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
-export XDG_RUNTIME_DIR=$tmp/runtime
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+export TARN_SYSTEM_TMP=$tmp
 unset BROWSER
 # The locales the app is started in, compiled here so the machine's own list does not matter.
 export LOCPATH=$tmp/locale
@@ -38,13 +34,8 @@ for locale in en_US it_IT; do
 done
 
 cd interface
-# The keyring runs in the foreground of this session and is stopped with it.
-xvfb-run -a dbus-run-session -- bash -c '
-  gnome-keyring-daemon --foreground --unlock --components=secrets <<<"" >/dev/null 2>&1 &
-  keyring=$!
-  status=0
+# The keyring tests' session (temporary home, private D-Bus session, unlocked keyring), with a
+# fresh X display inside it.
+bash ../host/tests/run-with-secret-service.sh unlocked xvfb-run -a \
   npx vitest run -c vitest.system.config.ts --reporter=default --reporter=junit \
-    --outputFile.junit="$1" "${@:2}" || status=$?
-  kill "$keyring" 2>/dev/null
-  wait "$keyring" 2>/dev/null
-  exit $status' bash "$report" "$@"
+  --outputFile.junit="$report" "$@"
