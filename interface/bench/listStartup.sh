@@ -23,9 +23,10 @@ export XDG_CONFIG_HOME=$tmp/home/config XDG_RUNTIME_DIR=$tmp/runtime
 mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset BROWSER
+export TARN_DEVSERVER=$devserver
 
 cd interface
 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
   echo "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-  exec node bench/listStartup.mjs "$@"' bash "$runs" "$tarn" "$bare" "$dist" "$devserver" \
+  exec node bench/run.mjs bench/listStartup.ts "$@"' bash "$runs" "$tarn" "$bare" "$dist" \
   2> >(grep -v -e "fd limit" -e "dbus-daemon" >&2) | grep -v "SpiRegistry"

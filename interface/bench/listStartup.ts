@@ -13,20 +13,18 @@
 // event; the bare window started directly is measured too, to show what the driver adds.
 //
 // Usage (inside Xvfb and a D-Bus session with an unlocked keyring; see listStartup.sh):
-//   node bench/listStartup.mjs RUNS TARN BARE_WINDOW DIST DEVSERVER
+//   TARN_DEVSERVER=… node bench/run.mjs bench/listStartup.ts RUNS TARN BARE_WINDOW DIST
 import { execFileSync, spawn } from 'node:child_process';
-import console from 'node:console';
 import { readFileSync, readdirSync } from 'node:fs';
 import { basename } from 'node:path';
-import { createServer } from 'node:net';
-import process from 'node:process';
-import { createInterface } from 'node:readline';
-import { clearTimeout, setTimeout } from 'node:timers';
-import { URL } from 'node:url';
-import { Builder } from 'selenium-webdriver';
+import { Builder, type WebDriver } from 'selenium-webdriver';
+import { median } from './measure';
+import { startDevserver, type Devserver } from '../tests/devserver';
+import { freePort } from '../tests/system/tarnApp';
 
-const { fetch } = globalThis;
-const [runs, tarn, bare, dist, devserverBinary] = process.argv.slice(2);
+// After the module: run.mjs takes the argument before these.
+const [runs, tarn, bare, dist] = process.argv.slice(3) as [string, string, string, string];
+
 const USER = 'ada@example.com';
 const LIST_SHOWN_MARK = 'tarn:todo-list-shown';
 /** How long the server holds documents.info back during measured starts. */
@@ -43,9 +41,13 @@ const TODO_TEXT = [
   ...Array.from({ length: 20 }, (_, index) => `- [x] done number ${index + 1}`),
 ].join('\n');
 
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function waitFor(check, what, limitMs = LIMIT_MS) {
+async function waitFor<T>(
+  check: () => T | null | undefined | false | Promise<T | null | undefined | false>,
+  what: string,
+  limitMs = LIMIT_MS,
+): Promise<T> {
   const end = Date.now() + limitMs;
   for (;;) {
     const value = await check();
@@ -55,54 +57,24 @@ async function waitFor(check, what, limitMs = LIMIT_MS) {
   }
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
 // --- The server --------------------------------------------------------------------------------
 
-async function startDevserver() {
-  const child = spawn(devserverBinary, ['--port', '0', '--memory', '--seed', 'demo'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  const fields = new Map();
-  await new Promise((ready, fail) => {
-    child.once('exit', (code) => fail(new Error(`outline-devserver exited with ${code}`)));
-    createInterface({ input: child.stdout }).on('line', (line) => {
-      const match = /^(\w+): (.*)$/.exec(line);
-      if (match) fields.set(match[1], match[2]);
-      if (line === 'ready') ready();
-    });
-  });
-  const url = fields.get('url');
-  const post = async (path, body, authorization) => {
-    const answer = await fetch(new URL(path, url), {
-      method: 'POST',
-      headers: { 'content-type': 'application/json', authorization },
-      body: JSON.stringify(body),
-    });
-    const json = await answer.json();
-    if (!answer.ok) throw new Error(`${path}: ${answer.status} ${JSON.stringify(json)}`);
-    return json;
-  };
-  return {
-    url,
-    admin: (path, body) => post(`/__admin/${path}`, body, `Bearer ${fields.get('admin_token')}`),
-    api: (method, body, token) => post(`/api/${method}`, body, `Bearer ${token}`),
-    stop: () => child.kill('SIGTERM'),
-  };
+/** One API call that must succeed: its decoded answer. */
+async function apiCall(server: Devserver, method: string, body: unknown, token: string) {
+  const answer = await server.api(method, body, token);
+  if (answer.status < 200 || answer.status > 299) {
+    throw new Error(`/api/${method}: ${answer.status} ${JSON.stringify(answer.body)}`);
+  }
+  return answer.body as { data: { id: string } };
 }
 
 /** A signed-in user as tarn keeps it: the token set in the Secret Service. */
-async function signIn(server) {
-  const tokens = await server.admin('tokens', { user: USER });
+async function signIn(server: Devserver): Promise<string> {
+  const tokens = (await server.admin('tokens', { user: USER })) as {
+    access_token: string;
+    refresh_token: string;
+    expires_in?: number;
+  };
   const tokenSet = {
     access_token: tokens.access_token,
     refresh_token: tokens.refresh_token,
@@ -117,9 +89,10 @@ async function signIn(server) {
 }
 
 /** The personal collection and a to-do document with some tasks, as tarn would find them. */
-async function preparePersonalSpace(server, token) {
-  const collection = await server.api('collections.create', { name: 'Tarn' }, token);
-  await server.api(
+async function preparePersonalSpace(server: Devserver, token: string) {
+  const collection = await apiCall(server, 'collections.create', { name: 'Tarn' }, token);
+  await apiCall(
+    server,
     'documents.create',
     { title: 'Tasks', text: TODO_TEXT, collectionId: collection.data.id, publish: true },
     token,
@@ -130,8 +103,8 @@ async function preparePersonalSpace(server, token) {
 
 const CLOCK_TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
 
-function children(pid) {
-  const found = [];
+function children(pid: number): number[] {
+  const found: number[] = [];
   for (const task of readdirSync(`/proc/${pid}/task`)) {
     const text = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
     if (text) found.push(...text.split(' ').map(Number));
@@ -139,7 +112,7 @@ function children(pid) {
   return found;
 }
 
-function findProcess(root, name) {
+function findProcess(root: number, name: string): number | null {
   for (const pid of children(root)) {
     if (readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === name) return pid;
     const deeper = findProcess(pid, name);
@@ -149,7 +122,7 @@ function findProcess(root, name) {
 }
 
 /** When the process started, in milliseconds since the epoch (to the clock tick, 10 ms). */
-function processStartMs(pid) {
+function processStartMs(pid: number): number {
   const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
   // The command name may hold spaces; the fields after its closing parenthesis do not.
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
@@ -165,7 +138,20 @@ function processStartMs(pid) {
  * One start of a program under WebKitWebDriver: milliseconds from its process start to its page
  * load and, when `mark` is given, to that user-timing mark.
  */
-async function startDriven({ binary, args, env, browserName, mark }) {
+interface DrivenStart {
+  binary: string;
+  args: string[];
+  env: NodeJS.ProcessEnv;
+  browserName: string;
+  mark?: string;
+}
+
+interface Times {
+  loadedMs: number;
+  shownMs: number | null;
+}
+
+async function startDriven({ binary, args, env, browserName, mark }: DrivenStart): Promise<Times> {
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
     env,
@@ -180,7 +166,7 @@ async function startDriven({ binary, args, env, browserName, mark }) {
       ),
     'WebKitWebDriver',
   );
-  let session = null;
+  let session: WebDriver | null = null;
   try {
     session = await new Builder()
       .usingServer(server)
@@ -191,11 +177,11 @@ async function startDriven({ binary, args, env, browserName, mark }) {
       .build();
     // The kernel keeps the first 15 bytes of a command name.
     const name = basename(binary).slice(0, 15);
-    const pid = await waitFor(() => findProcess(driver.pid, name), `the ${name} process`);
+    const pid = await waitFor(() => findProcess(driver.pid!, name), `the ${name} process`);
     const startedMs = processStartMs(pid);
     const times = await waitFor(
       () =>
-        session.executeScript(
+        session!.executeScript<Times | null>(
           `const shown = arguments[0] ? performance.getEntriesByName(arguments[0])[0] : null;
            const [load] = performance.getEntriesByType('navigation');
            if ((arguments[0] && !shown) || !load || !load.loadEventEnd) return null;
@@ -214,12 +200,14 @@ async function startDriven({ binary, args, env, browserName, mark }) {
     await pause(1500);
     await session?.quit().catch(() => undefined);
     driver.kill('SIGTERM');
-    await new Promise((done) => (driver.exitCode === null ? driver.once('exit', done) : done()));
+    await new Promise<void>((done) =>
+      driver.exitCode === null ? driver.once('exit', () => done()) : done(),
+    );
   }
 }
 
 /** tarn, signed in, until its list is on screen. */
-const startTarn = (env) =>
+const startTarn = (env: NodeJS.ProcessEnv) =>
   startDriven({
     binary: tarn,
     args: ['--automation'],
@@ -238,13 +226,13 @@ const startBareDriven = () =>
   });
 
 /** The bare window started directly: milliseconds from spawn to its "[page:Finished]" line. */
-function startBare() {
+function startBare(): Promise<{ loadedMs: number }> {
   return new Promise((done, fail) => {
     const started = process.hrtime.bigint();
     const child = spawn(bare, [dist], { stdio: ['ignore', 'ignore', 'pipe'] });
     let text = '';
     const limit = setTimeout(() => fail(new Error('bare window: no page load')), LIMIT_MS);
-    child.stderr.on('data', (chunk) => {
+    child.stderr.on('data', (chunk: Buffer) => {
       text += chunk;
       if (!text.includes('[page:Finished]')) return;
       const loadedMs = Number(process.hrtime.bigint() - started) / 1e6;
@@ -256,65 +244,66 @@ function startBare() {
   });
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-
 // --- The measurement ---------------------------------------------------------------------------
 
-const server = await startDevserver();
-try {
-  const token = await signIn(server);
-  await preparePersonalSpace(server, token);
-  const env = {
-    ...process.env,
-    OUTLINE_URL: server.url,
-    OUTLINE_DOC_ID: '',
-    TARN_RICH_API_URL: '',
-  };
+export async function main(): Promise<void> {
+  const server = await startDevserver();
+  try {
+    const token = await signIn(server);
+    await preparePersonalSpace(server, token);
+    const env = {
+      ...process.env,
+      OUTLINE_URL: server.url,
+      OUTLINE_DOC_ID: '',
+      TARN_RICH_API_URL: '',
+    };
 
-  // The first start finds the personal space and keeps the user and the document on the device;
-  // it also warms the file cache for both programs alike.
-  await startTarn(env);
-  await startBare();
-  await startBareDriven();
+    // The first start finds the personal space and keeps the user and the document on the device;
+    // it also warms the file cache for both programs alike.
+    await startTarn(env);
+    await startBare();
+    await startBareDriven();
 
-  await server.admin('faults/latency', { method: 'documents.info', ms: SLOW_SERVER_MS });
-  const samples = { tarn: [], bare: [], bareDriven: [] };
-  for (let run = 0; run < Number(runs); run += 1) {
-    samples.bare.push(await startBare());
-    samples.bareDriven.push(await startBareDriven());
-    const start = await startTarn(env);
-    if (start.shownMs >= SLOW_SERVER_MS) {
-      throw new Error(`the list took ${start.shownMs} ms: it may not have come from the device`);
+    await server.admin('faults/latency', { method: 'documents.info', ms: SLOW_SERVER_MS });
+    const samples = {
+      tarn: [] as { loadedMs: number; shownMs: number }[],
+      bare: [] as { loadedMs: number }[],
+      bareDriven: [] as { loadedMs: number }[],
+    };
+    for (let run = 0; run < Number(runs); run += 1) {
+      samples.bare.push(await startBare());
+      samples.bareDriven.push(await startBareDriven());
+      const { loadedMs, shownMs } = await startTarn(env);
+      if (shownMs === null || shownMs >= SLOW_SERVER_MS) {
+        throw new Error(`the list took ${shownMs} ms: it may not have come from the device`);
+      }
+      samples.tarn.push({ loadedMs, shownMs });
     }
-    samples.tarn.push(start);
-  }
 
-  const medianOf = (list, field) => median(list.map((sample) => sample[field]));
-  const bareLoaded = medianOf(samples.bare, 'loadedMs');
-  const bareDrivenLoaded = medianOf(samples.bareDriven, 'loadedMs');
-  const tarnLoaded = medianOf(samples.tarn, 'loadedMs');
-  const tarnShown = medianOf(samples.tarn, 'shownMs');
-  const ms = (value) => `${value.toFixed(0)} ms`;
-  const ratio = (value, base) => `${(value / base).toFixed(2)}x`;
-  console.log(`runs: ${runs} each, medians`);
-  console.log(`bare window started directly, start to page loaded: ${ms(bareLoaded)}`);
-  console.log(
-    `bare window under WebKitWebDriver, start to page loaded: ${ms(bareDrivenLoaded)} ` +
-      `(${ratio(bareDrivenLoaded, bareLoaded)} the direct start)`,
-  );
-  console.log(
-    `tarn under WebKitWebDriver, start to page loaded: ${ms(tarnLoaded)} ` +
-      `(${ratio(tarnLoaded, bareDrivenLoaded)})`,
-  );
-  console.log(
-    `tarn under WebKitWebDriver, start to the to-do list shown from the device copy: ` +
-      `${ms(tarnShown)} (${ratio(tarnShown, bareDrivenLoaded)} the bare window's page load ` +
-      `under the driver; ${ratio(tarnShown, bareLoaded)} its direct start)`,
-  );
-} finally {
-  server.stop();
+    const medianOf = <F extends string>(list: Record<F, number>[], field: F) =>
+      median(list.map((sample) => sample[field]));
+    const bareLoaded = medianOf(samples.bare, 'loadedMs');
+    const bareDrivenLoaded = medianOf(samples.bareDriven, 'loadedMs');
+    const tarnLoaded = medianOf(samples.tarn, 'loadedMs');
+    const tarnShown = medianOf(samples.tarn, 'shownMs');
+    const ms = (value: number) => `${value.toFixed(0)} ms`;
+    const ratio = (value: number, base: number) => `${(value / base).toFixed(2)}x`;
+    console.log(`runs: ${runs} each, medians`);
+    console.log(`bare window started directly, start to page loaded: ${ms(bareLoaded)}`);
+    console.log(
+      `bare window under WebKitWebDriver, start to page loaded: ${ms(bareDrivenLoaded)} ` +
+        `(${ratio(bareDrivenLoaded, bareLoaded)} the direct start)`,
+    );
+    console.log(
+      `tarn under WebKitWebDriver, start to page loaded: ${ms(tarnLoaded)} ` +
+        `(${ratio(tarnLoaded, bareDrivenLoaded)})`,
+    );
+    console.log(
+      `tarn under WebKitWebDriver, start to the to-do list shown from the device copy: ` +
+        `${ms(tarnShown)} (${ratio(tarnShown, bareDrivenLoaded)} the bare window's page load ` +
+        `under the driver; ${ratio(tarnShown, bareLoaded)} its direct start)`,
+    );
+  } finally {
+    await server.stop();
+  }
 }

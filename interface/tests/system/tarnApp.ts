@@ -25,7 +25,7 @@ export interface TarnOptions {
 
 const LINE_WAIT_MS = 20_000;
 
-async function freePort(): Promise<number> {
+export async function freePort(): Promise<number> {
   return new Promise((done, fail) => {
     const server = createServer();
     server.once('error', fail);
