@@ -111,7 +111,8 @@ Json navigation_node(Store& store, const Document& d) {
 }
 
 HttpResponse collections_documents(ApiCall& call) {
-  const Collection c = collection_allowing(call, [](const CollectionAbilities& a) { return a.read; });
+  const Collection c =
+      collection_allowing(call, call.params.required_id("id"), [](const CollectionAbilities& a) { return a.read; });
   Store& store = call.app.store();
   Json tree = Json::array();
   for (const Document& d : store.collection_documents(c.id)) {
@@ -121,7 +122,8 @@ HttpResponse collections_documents(ApiCall& call) {
 }
 
 HttpResponse collections_delete(ApiCall& call) {
-  const Collection c = collection_allowing(call, [](const CollectionAbilities& a) { return a.remove; });
+  const Collection c =
+      collection_allowing(call, call.params.required_id("id"), [](const CollectionAbilities& a) { return a.remove; });
   Store& store = call.app.store();
   if (store.team_collections(c.team_id).size() <= 1) throw validation_error("Cannot delete last collection");
   const std::string now = call.now();

@@ -124,7 +124,6 @@ std::vector<Visible> readable_documents(ApiCall& call, const std::optional<std::
 
 HttpResponse documents_list(ApiCall& call) {
   const Params& p = call.params;
-  Store& store = call.app.store();
   const Pagination page = call.pagination();
   auto collection_id = p.uuid("collectionId");
   if (!collection_id) collection_id = p.uuid("collection");
@@ -139,10 +138,7 @@ HttpResponse documents_list(ApiCall& call) {
   const bool ascending = p.string("direction").value_or("DESC") == "ASC";
   p.uuid("backlinkDocumentId");
 
-  if (collection_id) {
-    const auto c = find_collection(store, *collection_id);
-    if (!c || !call.access().collection(*c).read) throw authorization_error();
-  }
+  if (collection_id) collection_allowing(call, *collection_id, [](const CollectionAbilities& a) { return a.read; });
   std::vector<Visible> docs = readable_documents(call, statuses);
   std::erase_if(docs, [&](const Visible& v) {
     const Document& d = v.document;
@@ -202,10 +198,7 @@ HttpResponse documents_search(ApiCall& call) {
   auto statuses = status_filter(p);
   if (!statuses) statuses = std::set<std::string>{"published", "draft"};
 
-  if (collection_id) {
-    const auto c = find_collection(store, *collection_id);
-    if (!c || !call.access().collection(*c).read) throw authorization_error();
-  }
+  if (collection_id) collection_allowing(call, *collection_id, [](const CollectionAbilities& a) { return a.read; });
   std::string since;
   if (date_filter) {
     const std::int64_t day = 24LL * 3600 * 1000;
@@ -313,8 +306,7 @@ HttpResponse documents_create(ApiCall& call) {
     if (!parent || !access.document(*parent).create_child) throw authorization_error();
     collection_id = parent->collection_id;
   } else if (collection_id) {
-    const auto c = find_collection(store, *collection_id);
-    if (!c || !access.collection(*c).create_document) throw authorization_error();
+    collection_allowing(call, *collection_id, [](const CollectionAbilities& a) { return a.create_document; });
   } else if (!access.can_create_draft()) {
     throw authorization_error();
   }
@@ -380,10 +372,7 @@ HttpResponse documents_update(ApiCall& call) {
   const auto last_revision = p.integer("lastRevision", 0, std::numeric_limits<std::int64_t>::max());
   p.boolean("done");
 
-  auto found = find_document(store, id);
-  Access& access = call.access();
-  if (!found || !access.document(*found).update) throw authorization_error();
-  Document d = *found;
+  Document d = document_allowing(call, id, [](const DocumentAbilities& a) { return a.update; });
   if (last_revision && *last_revision != d.revision) {
     throw ApiError(409, "document_conflict", "Document has been modified since the provided revision");
   }
@@ -404,8 +393,7 @@ HttpResponse documents_update(ApiCall& call) {
   if (publish && !d.published_at) {
     const std::optional<std::string> target = d.collection_id ? d.collection_id : collection_id;
     if (!target) throw validation_error("collectionId is required to publish");
-    const auto c = find_collection(store, *target);
-    if (!c || !access.collection(*c).create_document) throw authorization_error();
+    collection_allowing(call, *target, [](const CollectionAbilities& a) { return a.create_document; });
     d.collection_id = target;
     d.published_at = call.now();
     place_in_tree(store, d, std::nullopt);

@@ -63,12 +63,14 @@ HttpResponse added(ApiCall& call, const User& member, const Membership& m) {
 // ---- collections --------------------------------------------------------------------------
 
 HttpResponse collections_memberships(ApiCall& call) {
-  const Collection c = collection_allowing(call, [](const CollectionAbilities& a) { return a.read; });
+  const Collection c =
+      collection_allowing(call, call.params.required_id("id"), [](const CollectionAbilities& a) { return a.read; });
   return membership_page(call, call.app.store().collection_memberships(c.id));
 }
 
 HttpResponse collections_add_user(ApiCall& call) {
-  const Collection c = collection_allowing(call, [](const CollectionAbilities& a) { return a.update; });
+  const Collection c =
+      collection_allowing(call, call.params.required_id("id"), [](const CollectionAbilities& a) { return a.update; });
   const User member = member_to_be(call);
   Store& store = call.app.store();
   const std::string now = call.now();
@@ -84,7 +86,8 @@ HttpResponse collections_add_user(ApiCall& call) {
 }
 
 HttpResponse collections_remove_user(ApiCall& call) {
-  const Collection c = collection_allowing(call, [](const CollectionAbilities& a) { return a.update; });
+  const Collection c =
+      collection_allowing(call, call.params.required_id("id"), [](const CollectionAbilities& a) { return a.update; });
   const User member = member_to_be(call);
   Store& store = call.app.store();
   const auto m = store.collection_membership(c.id, member.id);
@@ -97,9 +100,9 @@ HttpResponse collections_remove_user(ApiCall& call) {
 // ---- documents ----------------------------------------------------------------------------
 
 HttpResponse documents_memberships(ApiCall& call) {
-  const auto d = find_document(call.app.store(), call.params.required_id("id"));
-  if (!d || !call.access().document(*d).update) throw authorization_error();
-  return membership_page(call, call.app.store().document_memberships(d->id));
+  const Document d =
+      document_allowing(call, call.params.required_id("id"), [](const DocumentAbilities& a) { return a.update; });
+  return membership_page(call, call.app.store().document_memberships(d.id));
 }
 
 HttpResponse documents_add_user(ApiCall& call) {

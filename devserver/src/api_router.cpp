@@ -133,9 +133,15 @@ std::optional<Document> find_document(Store& store, const std::string& id) {
   return std::nullopt;
 }
 
-Collection collection_allowing(ApiCall& call, bool (*allowed)(const CollectionAbilities&)) {
-  const auto found = find_collection(call.app.store(), call.params.required_id("id"));
+Collection collection_allowing(ApiCall& call, const std::string& id, bool (*allowed)(const CollectionAbilities&)) {
+  const auto found = find_collection(call.app.store(), id);
   if (!found || !allowed(call.access().collection(*found))) throw authorization_error();
+  return *found;
+}
+
+Document document_allowing(ApiCall& call, const std::string& id, bool (*allowed)(const DocumentAbilities&)) {
+  const auto found = find_document(call.app.store(), id);
+  if (!found || !allowed(call.access().document(*found))) throw authorization_error();
   return *found;
 }
 

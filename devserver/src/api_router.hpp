@@ -86,9 +86,10 @@ HttpResponse api_error_response(int status, const std::string& id, const std::st
 std::optional<Collection> find_collection(Store& store, const std::string& id);
 std::optional<Document> find_document(Store& store, const std::string& id);
 
-// The collection named by the `id` parameter when `allowed` holds for the caller. Outline loads
+// The collection or document named by `id` when `allowed` holds for the caller. Outline loads
 // these without failing on a missing row and then authorises, so a missing one is a 403 too.
-Collection collection_allowing(ApiCall& call, bool (*allowed)(const CollectionAbilities&));
+Collection collection_allowing(ApiCall& call, const std::string& id, bool (*allowed)(const CollectionAbilities&));
+Document document_allowing(ApiCall& call, const std::string& id, bool (*allowed)(const DocumentAbilities&));
 // Every descendant of a document, however deep (deleted ones included).
 std::vector<Document> descendants(Store& store, const std::string& root);
 

@@ -56,17 +56,16 @@ HttpResponse shares_info(ApiCall& call) {
     return api_ok({{"shares", Json::array({present.share(*share)})}}, Json::array({share_policy(call, *share)}));
   }
   if (document_id) {
-    const auto d = find_document(store, *document_id);
-    if (!d || !call.access().document(*d).read) throw authorization_error();
-    for (const auto& share : {store.active_share_for_document(d->id), parent_share(store, *d)}) {
+    const Document d = document_allowing(call, *document_id, [](const DocumentAbilities& a) { return a.read; });
+    for (const auto& share : {store.active_share_for_document(d.id), parent_share(store, d)}) {
       if (!share) continue;
       shares.push_back(present.share(*share));
       policies.push_back(share_policy(call, *share));
     }
   } else if (collection_id) {
-    const auto c = find_collection(store, *collection_id);
-    if (!c || !call.access().collection(*c).read) throw authorization_error();
-    if (const auto share = store.active_share_for_collection(c->id)) {
+    const Collection c =
+        collection_allowing(call, *collection_id, [](const CollectionAbilities& a) { return a.read; });
+    if (const auto share = store.active_share_for_collection(c.id)) {
       shares.push_back(present.share(*share));
       policies.push_back(share_policy(call, *share));
     }
@@ -96,16 +95,15 @@ HttpResponse shares_create(ApiCall& call) {
   std::optional<Share> existing;
   Share s;
   if (document_id) {
-    const auto d = find_document(store, *document_id);
-    if (!d || !call.access().document(*d).share) throw authorization_error();
-    existing = store.active_share_for_document(d->id);
-    s.document_id = d->id;
-    s.collection_id = d->collection_id;
+    const Document d = document_allowing(call, *document_id, [](const DocumentAbilities& a) { return a.share; });
+    existing = store.active_share_for_document(d.id);
+    s.document_id = d.id;
+    s.collection_id = d.collection_id;
   } else {
-    const auto c = find_collection(store, *collection_id);
-    if (!c || !call.access().collection(*c).share) throw authorization_error();
-    existing = store.active_share_for_collection(c->id);
-    s.collection_id = c->id;
+    const Collection c =
+        collection_allowing(call, *collection_id, [](const CollectionAbilities& a) { return a.share; });
+    existing = store.active_share_for_collection(c.id);
+    s.collection_id = c.id;
   }
   if (existing) return share_answer(call, *existing);  // one share per target: the same one again
 
