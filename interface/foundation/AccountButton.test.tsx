@@ -2,29 +2,20 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { queueWrite } from '../sync/offlineStore';
 import { AccountButton, userInitial } from './AccountButton';
-import { AuthContext, type AuthState } from './authState';
+import { AuthContext } from './authState';
 import { AuthProvider } from './AuthProvider';
 import type { OutlineUser } from './outlineTypes';
 import { t } from './text';
 import { outboxEntry } from './testSupport/outbox';
+import { signedInAuth } from './testSupport/signedInAuth';
 
 const host = await vi.hoisted(async () =>
   (await import('./testSupport/fakeHost')).installFakeHost(),
 );
 
 function withUser(user: OutlineUser | null, signOut = vi.fn(async () => undefined)) {
-  const state: AuthState = {
-    status: 'signedIn',
-    user,
-    signingIn: false,
-    error: null,
-    userError: null,
-    reloadIdentity: () => undefined,
-    signIn: async () => undefined,
-    signOut,
-  };
   render(
-    <AuthContext.Provider value={state}>
+    <AuthContext.Provider value={signedInAuth({ user, signOut })}>
       <AccountButton />
     </AuthContext.Provider>,
   );

@@ -2,6 +2,7 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AuthContext, type AuthState } from '../foundation/authState';
 import type { OutlineUser } from '../foundation/outlineTypes';
+import { signedInAuth } from '../foundation/testSupport/signedInAuth';
 import { t } from '../foundation/text';
 import { SPACE_KEY_PREFIX } from './personalSpace';
 import { PersonalSpaceProvider, usePersonalSpaceContext } from './PersonalSpaceProvider';
@@ -13,20 +14,6 @@ const host = await vi.hoisted(async () =>
 
 const ada: OutlineUser = { id: 'user-ada', name: 'Ada', email: 'ada@example.com' };
 
-function authState(change: Partial<AuthState>): AuthState {
-  return {
-    status: 'signedIn',
-    user: null,
-    signingIn: false,
-    error: null,
-    userError: null,
-    reloadIdentity: () => undefined,
-    signIn: async () => undefined,
-    signOut: async () => undefined,
-    ...change,
-  };
-}
-
 // Renders the provider under a given authentication state; `space()` is the latest shared state.
 function renderSpace(auth: Partial<AuthState>) {
   let latest: PersonalSpaceState | null = null;
@@ -35,7 +22,7 @@ function renderSpace(auth: Partial<AuthState>) {
     return <p>{latest.status}</p>;
   }
   const tree = (state: Partial<AuthState>) => (
-    <AuthContext.Provider value={authState(state)}>
+    <AuthContext.Provider value={signedInAuth(state)}>
       <PersonalSpaceProvider>
         <Reader />
       </PersonalSpaceProvider>

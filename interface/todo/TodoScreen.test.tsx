@@ -1,9 +1,10 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ActionSheetHost } from '../foundation/ActionSheetHost';
-import { AuthContext, type AuthState } from '../foundation/authState';
+import { AuthContext } from '../foundation/authState';
 import type { OutlineUser } from '../foundation/outlineTypes';
 import { NETWORK_DOWN, type FakeDocument } from '../foundation/testSupport/fakeHost';
+import { signedInAuth } from '../foundation/testSupport/signedInAuth';
 import { COLLAPSED_SECTIONS_KEY } from './collapsedSections';
 import { SPACE_KEY_PREFIX } from './personalSpace';
 import { PersonalSpaceProvider } from './PersonalSpaceProvider';
@@ -18,19 +19,6 @@ const host = await vi.hoisted(async () =>
 const ada: OutlineUser = { id: 'user-ada', name: 'Ada', email: 'ada@example.com' };
 const START = lines('## Current⏎- [ ] Buy milk⏎- [ ] Call Bob⏎⏎## Recent completed⏎- [x] Old⏎');
 
-function authState(): AuthState {
-  return {
-    status: 'signedIn',
-    user: ada,
-    signingIn: false,
-    error: null,
-    userError: null,
-    reloadIdentity: () => undefined,
-    signIn: async () => undefined,
-    signOut: async () => undefined,
-  };
-}
-
 const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 const settle = () => advance(0);
 
@@ -44,7 +32,7 @@ async function showScreen(text = START, { visible = true } = {}) {
     JSON.stringify({ collectionId: 'col-1', todoDocId: todo.id }),
   );
   const tree = (shown: boolean) => (
-    <AuthContext.Provider value={authState()}>
+    <AuthContext.Provider value={signedInAuth({ user: ada })}>
       <PersonalSpaceProvider>
         <TodoScreen visible={shown} />
       </PersonalSpaceProvider>
@@ -158,7 +146,7 @@ describe('TodoScreen', () => {
     it('shows a failure of the personal space and resolves the space again', async () => {
       host.outline.failNext('collections.list', { status: 500, message: 'Broken' });
       const view = render(
-        <AuthContext.Provider value={authState()}>
+        <AuthContext.Provider value={signedInAuth({ user: ada })}>
           <PersonalSpaceProvider>
             <TodoScreen />
           </PersonalSpaceProvider>
