@@ -101,3 +101,25 @@ export async function startDevserver(options: DevserverOptions = {}): Promise<De
     },
   };
 }
+
+/** The Markdown the server holds for a document, read with `token`. */
+export async function storedText(
+  server: Devserver,
+  token: string | null,
+  id: string,
+): Promise<string> {
+  const answer = await server.api('documents.info', { id }, token);
+  if (answer.status !== 200) throw new Error(`documents.info ${answer.status}`);
+  return (answer.body as { data: { text: string } }).data.text;
+}
+
+/** Replaces a document's text on the server, as another device would. */
+export async function writeOnServer(
+  server: Devserver,
+  token: string | null,
+  id: string,
+  text: string,
+): Promise<void> {
+  const answer = await server.api('documents.update', { id, text }, token);
+  if (answer.status !== 200) throw new Error(`documents.update ${answer.status}`);
+}

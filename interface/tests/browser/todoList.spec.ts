@@ -1,5 +1,6 @@
 import { expect, test, type Locator, type Page } from '@playwright/test';
 import { resolve } from 'node:path';
+import { storedText, writeOnServer } from '../devserver';
 import { DevserverHost, startDevserver, type Devserver } from './devserverHost';
 import { serveDirectory, type StaticServer } from './staticServer';
 
@@ -33,10 +34,6 @@ test.afterEach(async () => {
   await devserver.stop();
 });
 
-interface DocumentAnswer {
-  data: { id: string; text: string };
-}
-
 /** Signs in, puts `text` in the to-do document on the server and shows it. Returns its id. */
 async function openList(page: Page, text: string): Promise<string> {
   await page.goto(`${bundle.origin}/index.html`);
@@ -46,14 +43,10 @@ async function openList(page: Page, text: string): Promise<string> {
     const key = Object.keys(localStorage).find((name) => name.startsWith('tarn.space.v2.'))!;
     return (JSON.parse(localStorage.getItem(key)!) as { todoDocId: string }).todoDocId;
   });
-  await host.api('documents.update', { id: todoDocId, text });
+  await writeOnServer(devserver, host.accessToken, todoDocId, text);
   await page.keyboard.press('F5');
   await expect(page.locator('[data-refresh-indicator="idle"]')).toBeVisible();
   return todoDocId;
-}
-
-async function storedText(id: string): Promise<string> {
-  return ((await host.api('documents.info', { id })).body as DocumentAnswer).data.text;
 }
 
 /** The tasks as they stand on screen, top to bottom. */
@@ -97,7 +90,7 @@ test('dragging a task below another reorders its section and writes the new orde
   });
   await expect.poll(() => shownTasks(page)).toEqual(['two', 'three', 'one', 'later one']);
   await expect
-    .poll(() => storedText(id))
+    .poll(() => storedText(devserver, host.accessToken, id))
     .toBe('## Current\n\n- [ ] two\n- [ ] three\n- [ ] one\n\n## Later\n\n- [ ] later one');
 });
 
@@ -107,7 +100,7 @@ test('dragging a task past a header moves it into that section', async ({ page }
   await drag(page, row(page, 'two'), { x: header.x, y: header.y + 4 });
   await expect.poll(() => shownTasks(page)).toEqual(['one', 'three', 'two', 'later one']);
   await expect
-    .poll(() => storedText(id))
+    .poll(() => storedText(devserver, host.accessToken, id))
     .toBe('## Current\n\n- [ ] one\n- [ ] three\n\n## Later\n\n- [ ] two\n- [ ] later one');
 });
 
@@ -164,7 +157,7 @@ test('a slow click still ticks, and a hold without moving writes the list again'
   await expect
     .poll(() => host.apiCalls.filter((method) => method === 'documents.update').length)
     .toBe(before + 1);
-  expect(await storedText(id)).toContain('- [x] two');
+  expect(await storedText(devserver, host.accessToken, id)).toContain('- [x] two');
 });
 
 test('a task can be moved with the keyboard', async ({ page }) => {
@@ -176,7 +169,9 @@ test('a task can be moved with the keyboard', async ({ page }) => {
   await page.waitForTimeout(300);
   await page.keyboard.press('Space');
   await expect.poll(() => shownTasks(page)).toEqual(['two', 'one', 'three', 'later one']);
-  await expect.poll(() => storedText(id)).toContain('- [ ] two\n- [ ] one\n- [ ] three');
+  await expect
+    .poll(() => storedText(devserver, host.accessToken, id))
+    .toContain('- [ ] two\n- [ ] one\n- [ ] three');
 });
 
 test('the task being edited is not a handle', async ({ page }) => {
@@ -216,7 +211,7 @@ test('the list scrolls by itself while a task is dragged near its bottom edge', 
 
 test('scrolling up past the top with the wheel refreshes the list', async ({ page }) => {
   const id = await openList(page, LIST);
-  await host.api('documents.update', { id, text: '## Current\n\n- [ ] from elsewhere' });
+  await writeOnServer(devserver, host.accessToken, id, '## Current\n\n- [ ] from elsewhere');
   const list = await centre(page.locator('[data-todo-scroll]'));
   await page.mouse.move(list.x, list.y);
   await page.mouse.wheel(0, -70);
@@ -241,7 +236,7 @@ test('text typed with backslashes and line breaks comes back from the server as 
   await field.pressSequentially('second line');
   await field.press('Enter');
   await expect.poll(writes).toBe(before + 1);
-  expect(await storedText(id)).toContain(
+  expect(await storedText(devserver, host.accessToken, id)).toContain(
     '- [ ] later one\n- [ ] C:\\\\path\\\\new\n- [ ] first line\\nsecond line',
   );
 

@@ -70,19 +70,6 @@ export async function todoDocumentId(app: TarnApp): Promise<string> {
   return (JSON.parse(storage[key]!) as { todoDocId: string }).todoDocId;
 }
 
-/** The Markdown the server holds for a document, read as `user`. */
-export async function storedText(server: Devserver, token: string, id: string): Promise<string> {
-  const answer = await server.api('documents.info', { id }, token);
-  if (answer.status !== 200) throw new Error(`documents.info ${answer.status}`);
-  return (answer.body as { data: { text: string } }).data.text;
-}
-
-/** Replaces a document's text on the server, as another device would. */
-export async function writeOnServer(server: Devserver, token: string, id: string, text: string) {
-  const answer = await server.api('documents.update', { id, text }, token);
-  if (answer.status !== 200) throw new Error(`documents.update ${answer.status}`);
-}
-
 const KEYRING_ITEM = ['service', 'tarn-desktop', 'account', 'outline-oauth'];
 
 /** The secret of tarn's Secret Service item, or null when there is none. */

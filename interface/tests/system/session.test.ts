@@ -6,7 +6,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Key } from 'selenium-webdriver';
 import { afterEach, describe, expect, it } from 'vitest';
-import { startDevserver, type Devserver } from '../devserver';
+import { startDevserver, storedText, writeOnServer, type Devserver } from '../devserver';
 import {
   countOf,
   deviceStorage,
@@ -16,16 +16,7 @@ import {
   shownTasks,
   syncStatus,
 } from './appScreen';
-import {
-  ADA,
-  endTest,
-  keyringItem,
-  signIn,
-  startTarn,
-  storedText,
-  todoDocumentId,
-  writeOnServer,
-} from './outlineSession';
+import { ADA, endTest, keyringItem, signIn, startTarn, todoDocumentId } from './outlineSession';
 import { temporaryDirectory, type TarnApp } from './tarnApp';
 
 let server: Devserver | null = null;

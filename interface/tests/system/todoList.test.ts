@@ -4,7 +4,7 @@
 // every expected text below is what Outline itself would hold.
 import { Key, type WebElement } from 'selenium-webdriver';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { startDevserver, type Devserver } from '../devserver';
+import { startDevserver, storedText, writeOnServer, type Devserver } from '../devserver';
 import {
   countOf,
   deviceCopy,
@@ -18,15 +18,7 @@ import {
   typeText,
   type ShownTask,
 } from './appScreen';
-import {
-  ADA,
-  endTest,
-  signIn,
-  startTarn,
-  storedText,
-  todoDocumentId,
-  writeOnServer,
-} from './outlineSession';
+import { ADA, endTest, signIn, startTarn, todoDocumentId } from './outlineSession';
 import type { TarnApp } from './tarnApp';
 
 let server: Devserver;
