@@ -1,12 +1,18 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { parseNoteBlocks } from './parseNoteBlocks';
-import { serializeNoteBlocks } from './serializeNoteBlocks';
 import type { BlockShape } from './testing/blockShape';
-import { code, heading, item, para, quote, raw, rule, shapes } from './testing/blockShape';
-
-const read = (markdown: string) => shapes(parseNoteBlocks(markdown));
-const rewrite = (markdown: string) => serializeNoteBlocks(parseNoteBlocks(markdown));
+import {
+  code,
+  heading,
+  item,
+  para,
+  quote,
+  raw,
+  readShapes,
+  rewrite,
+  rule,
+} from './testing/blockShape';
 
 describe('parseNoteBlocks', () => {
   it.each<[string, string, BlockShape[], string]>([
@@ -73,7 +79,7 @@ describe('parseNoteBlocks', () => {
     ],
     ['a fence without a closing line', '```js\na\nb', [code('a\nb', 'js')], '```js\na\nb\n```'],
   ])('%s', (_name, source, blocks, written) => {
-    expect(read(source)).toEqual(blocks);
+    expect(readShapes(source)).toEqual(blocks);
     expect(rewrite(source)).toBe(written);
   });
 
@@ -126,7 +132,7 @@ describe('parseNoteBlocks', () => {
       [item('a', { marker: '-' }), para('text'), item('b', { marker: '-' })],
     ],
   ])('%s', (_name, source, blocks) => {
-    expect(read(source)).toEqual(blocks);
+    expect(readShapes(source)).toEqual(blocks);
   });
 
   it('gives every block a fresh id of the shared counter', () => {
@@ -149,7 +155,7 @@ describe('parseNoteBlocks', () => {
       ['lines inside are not read', '```\n# no\n- no\n```', [code('# no\n- no')]],
       ['an empty block', '```\n```', [code('')]],
     ])('%s', (_name, source, blocks) => {
-      expect(read(source)).toEqual(blocks);
+      expect(readShapes(source)).toEqual(blocks);
     });
   });
 

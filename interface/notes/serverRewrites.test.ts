@@ -6,13 +6,11 @@ import { parseNoteBlocks } from './parseNoteBlocks';
 import { serializeNoteBlocks } from './serializeNoteBlocks';
 import { serializeSpans } from './serializeSpans';
 import { spansOf } from './spansOf';
-import { item, shapes } from './testing/blockShape';
+import { item, readShapes, rewrite, shapes } from './testing/blockShape';
 import { span } from './testing/spanShape';
 
 // The Outline server stores a rich-text tree and sends back its own Markdown for it. These are
 // the rewrites measured on a running server, as pairs of what was sent and what came back.
-const read = (markdown: string) => shapes(parseNoteBlocks(markdown));
-const write = (markdown: string) => serializeNoteBlocks(parseNoteBlocks(markdown));
 
 describe('a note the server sent back rewritten', () => {
   it.each([
@@ -26,30 +24,30 @@ describe('a note the server sent back rewritten', () => {
   ])(
     'reads as the same blocks after %s, which we already write as the server does',
     (_name, sent, returned) => {
-      expect(read(returned)).toEqual(read(sent));
-      expect(write(sent)).toBe(returned);
-      expect(write(returned)).toBe(returned);
+      expect(readShapes(returned)).toEqual(readShapes(sent));
+      expect(rewrite(sent)).toBe(returned);
+      expect(rewrite(returned)).toBe(returned);
     },
   );
 
   it('shows a table the same after its cells were padded', () => {
     const sent = '|a|bb|\n|-|-|\n|ccc|d|';
     const returned = '| a   | bb |\n| --- | -- |\n| ccc | d  |';
-    expect(read(returned)).toEqual([{ type: 'raw', text: returned }]);
+    expect(readShapes(returned)).toEqual([{ type: 'raw', text: returned }]);
     expect(parseMarkdown(returned)).toEqual(parseMarkdown(sent));
   });
 
   it('changes a plain bullet to an asterisk, after which the text stays as the server has it', () => {
     const returned = '* plain\n- [ ] task';
-    expect(read(returned)).toEqual([
+    expect(readShapes(returned)).toEqual([
       item('plain', { marker: '*' }),
       item('task', { marker: '-', checked: false }),
     ]);
-    expect(read('- plain\n- [ ] task')).toEqual([
+    expect(readShapes('- plain\n- [ ] task')).toEqual([
       item('plain', { marker: '-' }),
       item('task', { marker: '-', checked: false }),
     ]);
-    expect(write(returned)).toBe(returned);
+    expect(rewrite(returned)).toBe(returned);
   });
 
   it('turns a task without text into a plain item showing its box, a task again once it has text', () => {
@@ -61,7 +59,7 @@ describe('a note the server sent back rewritten', () => {
     const [shown] = parseNoteBlocks(returned);
     expect(shapes(shown ? [shown] : [])).toEqual([item('[ ]', { marker: '*' })]);
     if (!shown) return;
-    expect(read(serializeNoteBlocks([withText(shown, '[ ] buy milk')]))).toEqual([
+    expect(readShapes(serializeNoteBlocks([withText(shown, '[ ] buy milk')]))).toEqual([
       item('buy milk', { marker: '*', checked: false }),
     ]);
   });
@@ -82,8 +80,8 @@ describe('a note the server sent back rewritten', () => {
       [item('t', { marker: '-', checked: true })],
     ],
   ])('drops %s, which only changes what cannot be seen', (_name, sent, returned, before, after) => {
-    expect(read(sent)).toEqual(before);
-    expect(read(returned)).toEqual(after);
+    expect(readShapes(sent)).toEqual(before);
+    expect(readShapes(returned)).toEqual(after);
   });
 
   it('keeps text written with marks: an escaped backslash and a line break', () => {

@@ -1,4 +1,6 @@
 import type { Block } from '../block';
+import { parseNoteBlocks } from '../parseNoteBlocks';
+import { serializeNoteBlocks } from '../serializeNoteBlocks';
 
 type WithoutId<B> = B extends Block ? Omit<B, 'id'> : never;
 
@@ -8,6 +10,12 @@ export type BlockShape = WithoutId<Block>;
 export function shapes(blocks: readonly Block[]): BlockShape[] {
   return blocks.map(({ id: _id, ...shape }) => shape as BlockShape);
 }
+
+/** The blocks `markdown` reads as, without their ids. */
+export const readShapes = (markdown: string) => shapes(parseNoteBlocks(markdown));
+
+/** `markdown` read and written back. */
+export const rewrite = (markdown: string) => serializeNoteBlocks(parseNoteBlocks(markdown));
 
 /** Shorthands for expected blocks. */
 export const para = (text: string): BlockShape => ({ type: 'paragraph', text });
