@@ -149,12 +149,7 @@ HttpResponse handle_admin(App& app, OAuthServer& oauth, const HttpRequest& reque
     const auto route = admin_routes().find(request.method + " " + request.path);
     if (route == admin_routes().end()) throw not_found("No such admin operation");
     Params params;
-    if (request.body.find_first_not_of(" \t\r\n") != std::string::npos) {
-      Json body = Json::parse(request.body, nullptr, false);
-      if (body.is_discarded()) throw invalid_request("Request body is not valid JSON");
-      if (!body.is_object()) throw validation_error("body: Expected object, received " + json_type_name(body));
-      params = Params(std::move(body));
-    }
+    if (request.body.find_first_not_of(" \t\r\n") != std::string::npos) params = Params::from_json(request.body);
     return route->second(app, oauth, params);
   } catch (const ApiError& error) {
     return HttpResponse::json(error.status(), {{"ok", false},

@@ -17,9 +17,7 @@ HttpResponse collections_list(ApiCall& call) {
   const Pagination page = call.pagination();
   const auto query = p.string("query");
   const bool include_list_only = p.boolean("includeListOnly").value_or(false);
-  if (p.has("statusFilter") && !p.is_null("statusFilter") && !p.body()["statusFilter"].is_array()) {
-    throw validation_error("statusFilter: Expected array, received " + json_type_name(p.body()["statusFilter"]));
-  }
+  p.array("statusFilter");
   Access& access = call.access();
   std::vector<std::pair<Collection, CollectionAbilities>> visible;
   for (Collection& c : call.app.store().team_collections(call.user().team_id)) {

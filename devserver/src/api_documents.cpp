@@ -32,11 +32,10 @@ std::optional<std::string> checked_text(const Params& p) {
 
 // The statuses asked for in `statusFilter`, or nullopt when none was given.
 std::optional<std::set<std::string>> status_filter(const Params& p) {
-  if (!p.has("statusFilter") || p.is_null("statusFilter")) return std::nullopt;
-  const Json& list = p.body()["statusFilter"];
-  if (!list.is_array()) throw validation_error("statusFilter: Expected array, received " + json_type_name(list));
+  const Json* list = p.array("statusFilter");
+  if (!list) return std::nullopt;
   std::set<std::string> statuses;
-  for (const Json& item : list) {
+  for (const Json& item : *list) {
     if (!item.is_string() || (item != "published" && item != "draft" && item != "archived")) {
       throw validation_error(
           "statusFilter: Invalid enum value. Expected 'published' | 'draft' | 'archived'");

@@ -50,10 +50,9 @@ HttpResponse users_list(ApiCall& call) {
   std::vector<std::string> ids;
   std::vector<std::string> emails;
   for (const char* key : {"ids", "emails"}) {
-    if (!p.has(key) || p.is_null(key)) continue;
-    const Json& list = p.body()[key];
-    if (!list.is_array()) throw validation_error(std::string(key) + ": Expected array, received " + json_type_name(list));
-    for (const Json& item : list) {
+    const Json* list = p.array(key);
+    if (!list) continue;
+    for (const Json& item : *list) {
       if (!item.is_string()) throw validation_error(std::string(key) + ": Expected string, received " + json_type_name(item));
       (std::string(key) == "ids" ? ids : emails).push_back(lower(item.get<std::string>()));
     }

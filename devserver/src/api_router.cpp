@@ -209,10 +209,7 @@ Params decode_body(const HttpRequest& request) {
     for (auto& [key, value] : form::parse_urlencoded(request.body)) body[key] = value;
     return Params(std::move(body));
   }
-  Json body = Json::parse(request.body, nullptr, false);
-  if (body.is_discarded()) throw invalid_request("Request body is not valid JSON");
-  if (!body.is_object()) throw validation_error("body: Expected object, received " + json_type_name(body));
-  return Params(std::move(body));
+  return Params::from_json(request.body);
 }
 
 }  // namespace

@@ -23,6 +23,13 @@ ApiError wrong_type(std::string_view name, std::string_view expected, const Json
 }
 }  // namespace
 
+Params Params::from_json(const std::string& text) {
+  Json body = Json::parse(text, nullptr, false);
+  if (body.is_discarded()) throw invalid_request("Request body is not valid JSON");
+  if (!body.is_object()) throw validation_error("body: Expected object, received " + json_type_name(body));
+  return Params(std::move(body));
+}
+
 const Json* Params::find(std::string_view name) const {
   const auto it = body_.find(std::string(name));
   return it == body_.end() ? nullptr : &*it;
@@ -75,6 +82,13 @@ std::optional<std::int64_t> Params::integer(std::string_view name, std::int64_t 
     throw validation_error(std::string(name) + ": Number must be less than or equal to " + std::to_string(max));
   }
   return n;
+}
+
+const Json* Params::array(std::string_view name) const {
+  const Json* v = find(name);
+  if (!v || v->is_null()) return nullptr;
+  if (!v->is_array()) throw wrong_type(name, "array", *v);
+  return v;
 }
 
 std::optional<std::string> Params::uuid(std::string_view name) const {

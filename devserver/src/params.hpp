@@ -16,6 +16,9 @@ class Params {
  public:
   Params() : body_(Json::object()) {}
   explicit Params(Json body) : body_(std::move(body)) {}
+  // A request body that must be a JSON object: 400 invalid_request when it is not JSON, a
+  // validation_error when it is JSON of another type.
+  static Params from_json(const std::string& text);
 
   const Json& body() const { return body_; }
   bool has(std::string_view name) const;           // present, even as null
@@ -25,6 +28,7 @@ class Params {
   std::string required_string(std::string_view name) const;
   std::optional<bool> boolean(std::string_view name) const;
   std::optional<std::int64_t> integer(std::string_view name, std::int64_t min, std::int64_t max) const;
+  const Json* array(std::string_view name) const;  // absent or null: nullptr
   std::optional<std::string> uuid(std::string_view name) const;
   std::string required_uuid(std::string_view name) const;
   // A UUID, a urlId or a "slug-urlId" path, as document and collection lookups accept.
