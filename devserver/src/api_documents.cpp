@@ -219,9 +219,9 @@ HttpResponse documents_search(ApiCall& call) {
     if (user_id && d.created_by != *user_id) continue;
     if (document_id && d.id != *document_id && !is_below(store, d, *document_id)) continue;
     if (!since.empty() && d.updated_at < since) continue;
-    std::string plain = search::plain_text(d.text);  // before `v` is moved from
-    Hit hit{std::move(v), 0, std::move(plain)};
-    if (!terms.empty()) {
+    Hit hit{std::move(v), 0, {}};
+    if (!terms.empty()) {  // without terms there is nothing to rank or quote
+      hit.plain = search::plain_text(hit.visible.document.text);
       hit.ranking = search::rank(hit.visible.document.title, hit.plain, terms);
       if (hit.ranking <= 0) continue;
     }
