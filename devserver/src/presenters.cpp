@@ -82,6 +82,14 @@ Json Presenter::user_by_id(const std::string& id) const {
   return out;
 }
 
+bool Presenter::collection_deleted(const std::string& id) const {
+  if (const auto cached = collection_deleted_.find(id); cached != collection_deleted_.end()) return cached->second;
+  const auto found = store_.collection(id);
+  const bool deleted = !found || found->deleted_at.has_value();
+  collection_deleted_.emplace(id, deleted);
+  return deleted;
+}
+
 Json Presenter::team(const Team& t) const {
   return {{"id", t.id},
           {"name", t.name},
@@ -126,11 +134,6 @@ Json Presenter::collection(const Collection& c) const {
 
 Json Presenter::document(const Document& d) const {
   const TaskCount tasks = count_tasks(d.text);
-  bool collection_deleted = false;
-  if (d.collection_id) {
-    const auto c = store_.collection(*d.collection_id);
-    collection_deleted = !c || c->deleted_at.has_value();
-  }
   return {{"id", d.id},
           {"url", document_path(d)},
           {"urlId", d.url_id},
@@ -154,7 +157,7 @@ Json Presenter::document(const Document& d) const {
           {"collectionId", json_or_null(d.collection_id)},
           {"parentDocumentId", json_or_null(d.parent_document_id)},
           {"lastViewedAt", nullptr},
-          {"isCollectionDeleted", collection_deleted},
+          {"isCollectionDeleted", d.collection_id && collection_deleted(*d.collection_id)},
           {"templateId", nullptr},
           {"insightsEnabled", true},
           {"popularityScore", 0}};

@@ -28,12 +28,15 @@ class Presenter {
 
  private:
   bool may_see_email(const User& user) const;
+  bool collection_deleted(const std::string& id) const;  // missing counts as deleted
 
   Store& store_;
   std::string base_url_;
   const User* viewer_;
   const Team* viewer_team_;
+  // A presenter lives for one answer, so these lookups cannot go stale.
   mutable std::map<std::string, Json> users_by_id_;  // createdBy and updatedBy are often the same
+  mutable std::map<std::string, bool> collection_deleted_;  // lists share a few collections
 };
 
 Json collection_policy(const Collection& collection, const CollectionAbilities& abilities);
