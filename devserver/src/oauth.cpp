@@ -24,18 +24,6 @@ HttpResponse oauth_error(const std::string& description, int status = 400) {
   return r;
 }
 
-std::map<std::string, std::string> to_map(const form::Pairs& pairs) {
-  std::map<std::string, std::string> out;
-  for (const auto& [key, value] : pairs) out[key] = value;  // the last value of a repeated name wins
-  return out;
-}
-
-std::optional<std::string> get(const std::map<std::string, std::string>& form, const std::string& name) {
-  const auto found = form.find(name);
-  if (found == form.end()) return std::nullopt;
-  return found->second;
-}
-
 std::string with_query(const std::string& uri, const std::string& query) {
   return uri + (uri.find('?') == std::string::npos ? "?" : "&") + query;
 }
@@ -64,33 +52,33 @@ HttpResponse OAuthServer::discovery() const {
 }
 
 HttpResponse OAuthServer::authorize_page(const HttpRequest& request) {
-  const auto query = to_map(form::parse_urlencoded(request.query));
+  const form::Pairs query = form::parse_urlencoded(request.query);
   const Options& options = app_.options();
-  const auto client_id = get(query, "client_id");
+  const auto client_id = form::last_value(query, "client_id");
   if (!client_id || client_id->empty()) return oauth_error("Missing parameter: `client_id`");
   if (*client_id != options.client_id) return oauth_error("Invalid client: client is invalid");
-  const auto redirect_uri = get(query, "redirect_uri");
+  const auto redirect_uri = form::last_value(query, "redirect_uri");
   if (!redirect_uri || redirect_uri->empty()) return oauth_error("Missing parameter: `redirect_uri`");
   if (std::find(options.redirect_uris.begin(), options.redirect_uris.end(), *redirect_uri) ==
       options.redirect_uris.end()) {
     return oauth_error("Invalid request: `redirect_uri` does not match the client's registered URIs");
   }
-  if (get(query, "response_type") != "code") {
+  if (form::last_value(query, "response_type") != "code") {
     return oauth_error("Unsupported response type: `response_type` is not supported");
   }
-  const auto state = get(query, "state");
+  const auto state = form::last_value(query, "state");
   if (!state || state->empty()) return oauth_error("Missing parameter: `state`");
   AuthorizationRequest pending;
   pending.client_id = *client_id;
   pending.redirect_uri = *redirect_uri;
   pending.state = *state;
-  pending.scope = get(query, "scope").value_or("read write");  // what the web page substitutes
+  pending.scope = form::last_value(query, "scope").value_or("read write");  // what the web page substitutes
   if (!scopes::valid_for_oauth(pending.scope) || scopes::split(pending.scope).empty()) {
     return oauth_error("Invalid scope: Requested scope is invalid");
   }
-  pending.challenge = get(query, "code_challenge");
+  pending.challenge = form::last_value(query, "code_challenge");
   if (pending.challenge && pending.challenge->empty()) pending.challenge.reset();
-  pending.challenge_method = get(query, "code_challenge_method").value_or("plain");
+  pending.challenge_method = form::last_value(query, "code_challenge_method").value_or("plain");
   if (pending.challenge_method != "S256" && pending.challenge_method != "plain") {
     return oauth_error("Invalid request: transform algorithm '" + pending.challenge_method + "' not supported");
   }
@@ -129,19 +117,19 @@ HttpResponse OAuthServer::authorize_decision(const HttpRequest& request) {
   if (form::media_type(request.header("content-type").value_or("")) != "application/x-www-form-urlencoded") {
     return oauth_error("Invalid request: the consent form must be form-encoded");
   }
-  const auto form = to_map(form::parse_urlencoded(request.body));
-  const auto request_id = get(form, "request_id");
+  const form::Pairs fields = form::parse_urlencoded(request.body);
+  const auto request_id = form::last_value(fields, "request_id");
   const auto found = request_id ? pending_.find(*request_id) : pending_.end();
   if (found == pending_.end() || found->second.expires_at_ms <= app_.clock().now_ms()) {
     return oauth_error("Invalid request: the authorization request is unknown or has expired");
   }
   const AuthorizationRequest pending = found->second;
   pending_.erase(found);  // each consent page answers once
-  if (get(form, "decision") != "allow") {
+  if (form::last_value(fields, "decision") != "allow") {
     return HttpResponse::redirect(with_query(
         pending.redirect_uri, "error=access_denied&state=" + form::encode(pending.state)));
   }
-  const auto user_id = get(form, "user_id");
+  const auto user_id = form::last_value(fields, "user_id");
   const auto user = user_id ? app_.store().user(*user_id) : std::nullopt;
   if (!user || user->suspended) return oauth_error("Invalid request: choose a user to sign in as");
   HttpResponse r = approve(pending, user->id);
@@ -194,37 +182,37 @@ HttpResponse OAuthServer::token(const HttpRequest& request) {
   if (form::media_type(request.header("content-type").value_or("")) != "application/x-www-form-urlencoded") {
     return oauth_error("Invalid request: content must be application/x-www-form-urlencoded");
   }
-  const auto form = to_map(form::parse_urlencoded(request.body));
-  const auto grant_type = get(form, "grant_type");
+  const form::Pairs fields = form::parse_urlencoded(request.body);
+  const auto grant_type = form::last_value(fields, "grant_type");
   if (!grant_type || grant_type->empty()) return oauth_error("Missing parameter: `grant_type`");
-  const auto client_id = get(form, "client_id");
+  const auto client_id = form::last_value(fields, "client_id");
   if (!client_id || client_id->empty()) return oauth_error("Missing parameter: `client_id`");
   if (*client_id != app_.options().client_id) return oauth_error("Invalid client: client is invalid");
   HttpResponse answer;
   if (*grant_type == "authorization_code") {
-    answer = app_.store().transaction([&] { return token_from_code(form); });
+    answer = app_.store().transaction([&] { return token_from_code(fields); });
   } else if (*grant_type == "refresh_token") {
-    answer = app_.store().transaction([&] { return token_from_refresh(form); });
+    answer = app_.store().transaction([&] { return token_from_refresh(fields); });
   } else {
     return oauth_error("Unsupported grant type: `grant_type` is invalid");
   }
   return answer;
 }
 
-HttpResponse OAuthServer::token_from_code(const std::map<std::string, std::string>& form) {
-  const auto verifier = get(form, "code_verifier");
+HttpResponse OAuthServer::token_from_code(const form::Pairs& fields) {
+  const auto verifier = form::last_value(fields, "code_verifier");
   // A public client without a secret must prove itself with PKCE.
   if (!verifier) return oauth_error("Invalid client: cannot retrieve client credentials");
-  const auto code = get(form, "code");
+  const auto code = form::last_value(fields, "code");
   if (!code || code->empty()) return oauth_error("Missing parameter: `code`");
   const std::string hash = crypto::sha256_hex(*code);
   Store& store = app_.store();
   const auto record = store.code(hash);
-  if (!record || record->used || record->client_id != get(form, "client_id")) {
+  if (!record || record->used || record->client_id != form::last_value(fields, "client_id")) {
     return oauth_error("Invalid grant: authorization code is invalid");
   }
   if (record->expires_at_ms <= app_.clock().now_ms()) return oauth_error("Invalid grant: authorization code has expired");
-  if (get(form, "redirect_uri") != record->redirect_uri) return oauth_error("Invalid request: `redirect_uri` is invalid");
+  if (form::last_value(fields, "redirect_uri") != record->redirect_uri) return oauth_error("Invalid request: `redirect_uri` is invalid");
   if (!record->challenge || !valid_verifier(*verifier)) return oauth_error("Invalid grant: code verifier is invalid");
   const std::string expected =
       record->challenge_method == "S256" ? crypto::base64url(crypto::sha256_raw(*verifier)) : *verifier;
@@ -237,13 +225,13 @@ HttpResponse OAuthServer::token_from_code(const std::map<std::string, std::strin
   return r;
 }
 
-HttpResponse OAuthServer::token_from_refresh(const std::map<std::string, std::string>& form) {
-  const auto refresh = get(form, "refresh_token");
+HttpResponse OAuthServer::token_from_refresh(const form::Pairs& fields) {
+  const auto refresh = form::last_value(fields, "refresh_token");
   if (!refresh || refresh->empty()) return oauth_error("Missing parameter: `refresh_token`");
   Store& store = app_.store();
   const std::int64_t now = app_.clock().now_ms();
   const auto record = store.token_by_refresh(crypto::sha256_hex(*refresh));
-  if (!record || record->client_id != get(form, "client_id") || record->revoked_at_ms) {
+  if (!record || record->client_id != form::last_value(fields, "client_id") || record->revoked_at_ms) {
     return oauth_error("Invalid grant: refresh token is invalid");
   }
   if (record->rotated_at_ms) {
@@ -253,7 +241,7 @@ HttpResponse OAuthServer::token_from_refresh(const std::map<std::string, std::st
   }
   if (record->refresh_expires_at_ms <= now) return oauth_error("Invalid grant: refresh token has expired");
   std::string scope = record->scope;
-  if (const auto narrower = get(form, "scope")) {
+  if (const auto narrower = form::last_value(fields, "scope")) {
     const auto granted = scopes::split(record->scope);
     const std::set<std::string> allowed(granted.begin(), granted.end());
     const auto asked = scopes::split(*narrower);

@@ -4,6 +4,7 @@
 // Outline's: every grant error is a 400 {"error": "invalid_request", "error_description": ...}.
 #pragma once
 
+#include "form_data.hpp"
 #include "http_types.hpp"
 
 #include <cstdint>
@@ -41,8 +42,8 @@ class OAuthServer {
   };
 
   HttpResponse approve(const AuthorizationRequest& request, const std::string& user_id);
-  HttpResponse token_from_code(const std::map<std::string, std::string>& form);
-  HttpResponse token_from_refresh(const std::map<std::string, std::string>& form);
+  HttpResponse token_from_code(const form::Pairs& fields);
+  HttpResponse token_from_refresh(const form::Pairs& fields);
 
   App& app_;
   std::map<std::string, AuthorizationRequest> pending_;  // consent pages not yet answered
