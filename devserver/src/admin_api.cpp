@@ -3,7 +3,6 @@
 #include "api_error.hpp"
 #include "app.hpp"
 #include "crypto.hpp"
-#include "ids.hpp"
 #include "oauth.hpp"
 #include "params.hpp"
 #include "scopes.hpp"
@@ -59,7 +58,7 @@ std::string method_of(const Params& p) {
 
 // A user by e-mail or id.
 User user_of(App& app, const std::string& who) {
-  auto user = ids::is_uuid(who) ? app.store().user(who) : app.store().user_by_email(who);
+  auto user = app.store().user_by_id_or_email(who);
   if (!user) throw not_found("No user " + who);
   return *user;
 }

@@ -1,7 +1,6 @@
 #include "app.hpp"
 
 #include "admin_api.hpp"
-#include "ids.hpp"
 #include "seed.hpp"
 
 #include <filesystem>
@@ -35,7 +34,7 @@ App::App(Options options, std::string base_url, std::string admin_token)
   }
   if (options_.auto_approve) {
     const std::string& who = *options_.auto_approve;
-    const auto user = ids::is_uuid(who) ? store_->user(who) : store_->user_by_email(who);
+    const auto user = store_->user_by_id_or_email(who);
     if (!user) throw std::runtime_error("--auto-approve: no user " + who + " (seed one first)");
     auto_approve_user_id_ = user->id;
   }

@@ -154,7 +154,7 @@ class Seeder {
   // A user of this team, by e-mail or id.
   std::string member_id(const Json& object, const std::string& key, const std::string& where) {
     const std::string who = text_field(object, key, where, true);
-    const auto user = ids::is_uuid(who) ? store_.user(who) : store_.user_by_email(who);
+    const auto user = store_.user_by_id_or_email(who);
     if (!user || user->team_id != team_id_) invalid(where + "." + key, "names no user of this team: " + who);
     return user->id;
   }

@@ -1,5 +1,7 @@
 #include "store.hpp"
 
+#include "ids.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace devserver {
@@ -189,6 +191,10 @@ std::optional<User> Store::user(const std::string& id) {
 std::optional<User> Store::user_by_email(const std::string& email) {
   return first<User>(db_.query_one(select(kUserColumns, "FROM users WHERE lower(email) = lower(?)"), {email}),
                      user_of);
+}
+
+std::optional<User> Store::user_by_id_or_email(const std::string& who) {
+  return ids::is_uuid(who) ? user(who) : user_by_email(who);
 }
 
 std::vector<User> Store::team_users(const std::string& team_id) {

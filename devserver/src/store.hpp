@@ -170,6 +170,7 @@ class Store {
   void insert_team(const Team& team);
   std::optional<User> user(const std::string& id);
   std::optional<User> user_by_email(const std::string& email);
+  std::optional<User> user_by_id_or_email(const std::string& who);  // a UUID is an id, else an e-mail
   std::vector<User> team_users(const std::string& team_id);
   void insert_user(const User& user);
 
