@@ -52,13 +52,7 @@ HttpResponse document_answer(ApiCall& call, const Document& d) {
 
 // Whether `d` lies in the subtree below `ancestor_id`.
 bool is_below(Store& store, const Document& d, const std::string& ancestor_id) {
-  std::optional<std::string> parent = d.parent_document_id;
-  for (int depth = 0; parent && depth < 1000; ++depth) {
-    if (*parent == ancestor_id) return true;
-    const auto up = store.document(*parent);
-    parent = up ? up->parent_document_id : std::nullopt;
-  }
-  return false;
+  return nearest_ancestor(store, d, [&](const std::string& id) { return id == ancestor_id; }).has_value();
 }
 
 // ---- documents.info -----------------------------------------------------------------------

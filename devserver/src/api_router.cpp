@@ -159,6 +159,17 @@ std::vector<Document> descendants(Store& store, const std::string& root) {
   return out;
 }
 
+std::optional<std::string> nearest_ancestor(Store& store, const Document& d,
+                                            const std::function<bool(const std::string& id)>& wanted) {
+  std::optional<std::string> parent = d.parent_document_id;
+  for (int depth = 0; parent && depth < 1000; ++depth) {
+    if (wanted(*parent)) return parent;
+    const auto up = store.document(*parent);
+    parent = up ? up->parent_document_id : std::nullopt;
+  }
+  return std::nullopt;
+}
+
 void emit_document_event(ApiCall& call, const std::string& event, const Document& document) {
   if (!call.app.wants_events()) return;
   const Presenter present(call.app.store(), call.app.base_url(), nullptr, nullptr);

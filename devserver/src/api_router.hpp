@@ -92,6 +92,10 @@ Collection collection_allowing(ApiCall& call, const std::string& id, bool (*allo
 Document document_allowing(ApiCall& call, const std::string& id, bool (*allowed)(const DocumentAbilities&));
 // Every descendant of a document, however deep (deleted ones included).
 std::vector<Document> descendants(Store& store, const std::string& root);
+// The id of the nearest ancestor of `d` for which `wanted` holds. The walk up stops after 1000
+// levels, so a cycle in the stored tree cannot hang a request.
+std::optional<std::string> nearest_ancestor(Store& store, const Document& d,
+                                            const std::function<bool(const std::string& id)>& wanted);
 
 // Webhook events carrying the presented model.
 void emit_document_event(ApiCall& call, const std::string& event, const Document& document);

@@ -32,13 +32,12 @@ std::optional<std::string> checked_url_id(ApiCall& call, const std::optional<std
 
 // The nearest share of an ancestor that also covers its children.
 std::optional<Share> parent_share(Store& store, const Document& d) {
-  std::optional<std::string> parent = d.parent_document_id;
-  for (int depth = 0; parent && depth < 1000; ++depth) {
-    if (auto share = store.active_share_for_document(*parent); share && share->include_child_documents) return share;
-    const auto up = store.document(*parent);
-    parent = up ? up->parent_document_id : std::nullopt;
-  }
-  return std::nullopt;
+  std::optional<Share> share;
+  const auto covering = nearest_ancestor(store, d, [&](const std::string& id) {
+    share = store.active_share_for_document(id);
+    return share && share->include_child_documents;
+  });
+  return covering ? share : std::nullopt;
 }
 
 HttpResponse shares_info(ApiCall& call) {
