@@ -70,11 +70,7 @@ TEST_F(Faults, OfflineDropsApiAndTokenRequestsUntilOnline) {
   const Json pair = server().tokens("ada@example.com");
   admin("faults/offline");
   EXPECT_EQ(info_status(), 0);
-  EXPECT_EQ(client().post_form("/oauth/token", {{"grant_type", "refresh_token"},
-                                                {"refresh_token", pair["refresh_token"]},
-                                                {"client_id", kClientId}})
-                .status,
-            0);
+  EXPECT_EQ(server().refresh(pair["refresh_token"]).status, 0);
   EXPECT_EQ(client().request("GET", "/_health").status, 200);  // outside the API
   EXPECT_EQ(admin("faults/online").status, 200);
   EXPECT_EQ(info_status(), 200);
@@ -111,8 +107,7 @@ TEST_F(Faults, ExpireEveryAccessTokenNow) {
                                 {"error", "authentication_required"},
                                 {"status", 401},
                                 {"message", "Access token is expired"}}));
-  const Reply refreshed = client().post_form(
-      "/oauth/token", {{"grant_type", "refresh_token"}, {"refresh_token", pair["refresh_token"]}, {"client_id", kClientId}});
+  const Reply refreshed = server().refresh(pair["refresh_token"]);
   ASSERT_EQ(refreshed.status, 200);
   EXPECT_EQ(client().api("auth.info", Json::object(), refreshed.json()["access_token"]).status, 200);
 }

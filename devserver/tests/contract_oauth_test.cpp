@@ -11,10 +11,7 @@ class OAuth : public DevserverTest {
   std::string code_for(const Pkce& pkce, const std::string& email = "ada@example.com") {
     const Reply page = server().authorize({{"code_challenge", pkce.challenge}, {"code_challenge_method", "S256"}});
     EXPECT_EQ(page.status, 200) << page.body;
-    const std::size_t label = page.body.find("&lt;" + email + "&gt;");
-    const std::string user_id = form_field(page.body.substr(page.body.rfind("<input", label)), "user_id");
-    const Reply decision = client().post_form(
-        "/oauth/authorize", {{"request_id", form_field(page.body, "request_id")}, {"user_id", user_id}, {"decision", "allow"}});
+    const Reply decision = server().allow(page, email);
     EXPECT_EQ(decision.status, 302) << decision.body;
     EXPECT_EQ(query_param(decision.header("location"), "state"), "st4te");
     return query_param(decision.header("location"), "code");
@@ -22,10 +19,6 @@ class OAuth : public DevserverTest {
 
   Reply exchange(const std::vector<std::pair<std::string, std::string>>& fields) {
     return client().post_form("/oauth/token", fields);
-  }
-
-  Reply refresh(const std::string& refresh_token) {
-    return exchange({{"grant_type", "refresh_token"}, {"refresh_token", refresh_token}, {"client_id", kClientId}});
   }
 
   int status_with(const std::string& access_token) { return client().api("auth.info", Json::object(), access_token).status; }
@@ -152,11 +145,7 @@ TEST_P(CodeExchangeRefusals, AreOutlinesInvalidRequest) {
       << reply.body;
   EXPECT_EQ(reply.header("cache-control"), "no-store");
   // The code is still good after a refused attempt with a wrong verifier or redirect.
-  const Reply good = exchange({{"grant_type", "authorization_code"},
-                               {"code", code},
-                               {"client_id", kClientId},
-                               {"redirect_uri", kRedirectUri},
-                               {"code_verifier", pkce.verifier}});
+  const Reply good = server().exchange_code(code, pkce.verifier);
   EXPECT_EQ(good.status, 200) << good.body;
 }
 
@@ -177,13 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OAuth, CodesAreSingleUse) {
   const Pkce pkce = make_pkce();
-  const std::vector<std::pair<std::string, std::string>> form = {{"grant_type", "authorization_code"},
-                                                                 {"code", code_for(pkce)},
-                                                                 {"client_id", kClientId},
-                                                                 {"redirect_uri", kRedirectUri},
-                                                                 {"code_verifier", pkce.verifier}};
-  EXPECT_EQ(exchange(form).status, 200);
-  const Reply reused = exchange(form);
+  const std::string code = code_for(pkce);
+  EXPECT_EQ(server().exchange_code(code, pkce.verifier).status, 200);
+  const Reply reused = server().exchange_code(code, pkce.verifier);
   EXPECT_EQ(reused.status, 400);
   EXPECT_EQ(reused.json()["error_description"], "Invalid grant: authorization code is invalid");
 }
@@ -192,11 +177,7 @@ TEST_F(OAuth, CodesExpireAfterFiveMinutes) {
   const Pkce pkce = make_pkce();
   const std::string code = code_for(pkce);
   ASSERT_EQ(admin("clock/advance", {{"seconds", 301}}).status, 200);
-  const Reply late = exchange({{"grant_type", "authorization_code"},
-                               {"code", code},
-                               {"client_id", kClientId},
-                               {"redirect_uri", kRedirectUri},
-                               {"code_verifier", pkce.verifier}});
+  const Reply late = server().exchange_code(code, pkce.verifier);
   EXPECT_EQ(late.status, 400);
   EXPECT_EQ(late.json()["error_description"], "Invalid grant: authorization code has expired");
 }
@@ -207,11 +188,7 @@ TEST_F(OAuth, CodeWithoutChallengeCannotBeExchanged) {
       "/oauth/authorize", {{"request_id", form_field(page.body, "request_id")}, {"user_id", kAda}, {"decision", "allow"}});
   const std::string code = query_param(decision.header("location"), "code");
   EXPECT_EQ(code.rfind("ol_ac_", 0), 0u);
-  const Reply reply = exchange({{"grant_type", "authorization_code"},
-                                {"code", code},
-                                {"client_id", kClientId},
-                                {"redirect_uri", kRedirectUri},
-                                {"code_verifier", make_pkce().verifier}});
+  const Reply reply = server().exchange_code(code, make_pkce().verifier);
   EXPECT_EQ(reply.status, 400);
 }
 
@@ -225,7 +202,7 @@ TEST_F(OAuth, TokenEndpointRefusesJson) {
 
 TEST_F(OAuth, RefreshRotatesThePair) {
   const Json first = server().sign_in("ada@example.com");
-  const Reply rotated = refresh(first["refresh_token"]);
+  const Reply rotated = server().refresh(first["refresh_token"]);
   ASSERT_EQ(rotated.status, 200) << rotated.body;
   const Json second = rotated.json();
   EXPECT_NE(second["access_token"], first["access_token"]);
@@ -236,7 +213,7 @@ TEST_F(OAuth, RefreshRotatesThePair) {
   EXPECT_EQ(old.status, 401);
   EXPECT_EQ(old.json()["error"], "authentication_required");
   EXPECT_EQ(old.json()["message"], "Invalid access token");
-  const Reply reused = refresh(first["refresh_token"]);
+  const Reply reused = server().refresh(first["refresh_token"]);
   EXPECT_EQ(reused.status, 400);
   EXPECT_EQ(reused.json()["error_description"], "Invalid grant: refresh token is invalid");
   // Within ten seconds of the rotation the reuse is only refused: the new pair lives on.
@@ -245,11 +222,11 @@ TEST_F(OAuth, RefreshRotatesThePair) {
 
 TEST_F(OAuth, RefreshReuseLongAfterRotationEndsTheGrant) {
   const Json first = server().sign_in("ada@example.com");
-  const Json second = refresh(first["refresh_token"]).json();
+  const Json second = server().refresh(first["refresh_token"]).json();
   ASSERT_EQ(admin("clock/advance", {{"seconds", 11}}).status, 200);
-  EXPECT_EQ(refresh(first["refresh_token"]).status, 400);
+  EXPECT_EQ(server().refresh(first["refresh_token"]).status, 400);
   EXPECT_EQ(status_with(second["access_token"]), 401);
-  EXPECT_EQ(refresh(second["refresh_token"]).status, 400);
+  EXPECT_EQ(server().refresh(second["refresh_token"]).status, 400);
 }
 
 TEST_F(OAuth, RefreshNeedsTheClientAndMayOnlyNarrow) {
@@ -273,7 +250,7 @@ TEST_F(OAuth, RefreshNeedsTheClientAndMayOnlyNarrow) {
 TEST_F(OAuth, RefreshTokensExpire) {
   const Json first = server().tokens("ada@example.com");
   ASSERT_EQ(admin("clock/advance", {{"seconds", 31 * 24 * 3600}}).status, 200);
-  const Reply late = refresh(first["refresh_token"]);
+  const Reply late = server().refresh(first["refresh_token"]);
   EXPECT_EQ(late.status, 400);
   EXPECT_EQ(late.json()["error_description"], "Invalid grant: refresh token has expired");
 }
@@ -284,7 +261,7 @@ TEST_F(OAuth, AccessTokensExpireAfterTheirLifetime) {
   const Reply reply = client().api("auth.info", Json::object(), pair["access_token"]);
   EXPECT_EQ(reply.status, 401);
   EXPECT_EQ(reply.json()["message"], "Access token is expired");
-  EXPECT_EQ(refresh(pair["refresh_token"]).status, 200);
+  EXPECT_EQ(server().refresh(pair["refresh_token"]).status, 200);
 }
 
 class RevokeEitherToken : public OAuth, public ::testing::WithParamInterface<const char*> {};
@@ -295,7 +272,7 @@ TEST_P(RevokeEitherToken, EndsBoth) {
   EXPECT_EQ(revoked.status, 200);
   EXPECT_EQ(revoked.json(), Json({{"success", true}}));
   EXPECT_EQ(status_with(pair["access_token"]), 401);
-  EXPECT_EQ(refresh(pair["refresh_token"]).status, 400);
+  EXPECT_EQ(server().refresh(pair["refresh_token"]).status, 400);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tokens, RevokeEitherToken, ::testing::Values("access_token", "refresh_token"));
@@ -397,11 +374,7 @@ TEST_F(ShortTokens, AutoApproveAndConfiguredLifetime) {
   ASSERT_EQ(redirect.status, 302) << redirect.body;
   const std::string location = redirect.header("location");
   EXPECT_EQ(location.rfind(kRedirectUri + "?code=ol_ac_", 0), 0u) << location;
-  const Reply tokens = exchange({{"grant_type", "authorization_code"},
-                                 {"code", query_param(location, "code")},
-                                 {"client_id", kClientId},
-                                 {"redirect_uri", kRedirectUri},
-                                 {"code_verifier", pkce.verifier}});
+  const Reply tokens = server().exchange_code(query_param(location, "code"), pkce.verifier);
   ASSERT_EQ(tokens.status, 200) << tokens.body;
   EXPECT_EQ(tokens.json()["expires_in"], 2);
   const Reply me = client().api("auth.info", Json::object(), tokens.json()["access_token"]);

@@ -48,25 +48,37 @@ Reply TestServer::authorize(const std::vector<std::pair<std::string, std::string
   return client().request("GET", "/oauth/authorize?" + form_encode(query));
 }
 
-Json TestServer::sign_in(const std::string& email, const std::string& scope) {
-  const Pkce pkce = make_pkce();
-  const Reply page = authorize({{"scope", scope}, {"code_challenge", pkce.challenge}, {"code_challenge_method", "S256"}});
-  if (page.status != 200) throw std::runtime_error("authorize page: " + page.body);
+Reply TestServer::allow(const Reply& page, const std::string& email) {
   // The consent page lists users as radio inputs; pick the one whose label has the e-mail.
   const std::size_t label = page.body.find("&lt;" + email + "&gt;");
   if (label == std::string::npos) throw std::runtime_error("user not offered: " + email);
   const std::size_t input = page.body.rfind("<input", label);
   const std::string user_id = form_field(page.body.substr(input), "user_id");
-  const Reply decision = client().post_form(
+  return client().post_form(
       "/oauth/authorize",
       {{"request_id", form_field(page.body, "request_id")}, {"user_id", user_id}, {"decision", "allow"}});
+}
+
+Reply TestServer::exchange_code(const std::string& code, const std::string& verifier) {
+  return client().post_form("/oauth/token", {{"grant_type", "authorization_code"},
+                                             {"code", code},
+                                             {"client_id", kClientId},
+                                             {"redirect_uri", kRedirectUri},
+                                             {"code_verifier", verifier}});
+}
+
+Reply TestServer::refresh(const std::string& refresh_token) {
+  return client().post_form("/oauth/token",
+                            {{"grant_type", "refresh_token"}, {"refresh_token", refresh_token}, {"client_id", kClientId}});
+}
+
+Json TestServer::sign_in(const std::string& email, const std::string& scope) {
+  const Pkce pkce = make_pkce();
+  const Reply page = authorize({{"scope", scope}, {"code_challenge", pkce.challenge}, {"code_challenge_method", "S256"}});
+  if (page.status != 200) throw std::runtime_error("authorize page: " + page.body);
+  const Reply decision = allow(page, email);
   if (decision.status != 302) throw std::runtime_error("consent: " + decision.body);
-  const std::string code = query_param(decision.header("location"), "code");
-  const Reply token = client().post_form("/oauth/token", {{"grant_type", "authorization_code"},
-                                                          {"code", code},
-                                                          {"client_id", kClientId},
-                                                          {"redirect_uri", kRedirectUri},
-                                                          {"code_verifier", pkce.verifier}});
+  const Reply token = exchange_code(query_param(decision.header("location"), "code"), pkce.verifier);
   if (token.status != 200) throw std::runtime_error("token: " + token.body);
   return token.json();
 }

@@ -58,6 +58,12 @@ class TestServer {
   void stop_and_inspect(const std::function<void(App&)>& inspect);
   // GET /oauth/authorize with the standard parameters plus `extra` (later ones win).
   Reply authorize(const std::vector<std::pair<std::string, std::string>>& extra);
+  // The consent page `page` answered by allowing it as `email` (throws when the page does not
+  // offer that user): the redirect back to the client.
+  Reply allow(const Reply& page, const std::string& email);
+  // POST /oauth/token with the standard authorization_code or refresh_token form.
+  Reply exchange_code(const std::string& code, const std::string& verifier);
+  Reply refresh(const std::string& refresh_token);
 
  private:
   std::unique_ptr<DevServer> server_;
