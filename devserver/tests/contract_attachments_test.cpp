@@ -1,6 +1,8 @@
 // Attachments: create, signed multipart upload, redirect to a signed download, put mode.
 #include "test_server.hpp"
 
+#include "form_data.hpp"
+
 namespace devserver::testing {
 namespace {
 
@@ -94,7 +96,7 @@ TEST_F(Attachments, SignedUploadThenRedirectToTheBytes) {
   EXPECT_EQ(client().request("GET", "/api/files.get?sig=forged.abc").status, 401);
   // The stored size is what arrived.
   const Reply by_key = client().request(
-      "GET", "/api/files.get?key=" + form_encode({{"k", data["form"]["key"]}}).substr(2) + "&download=1", "",
+      "GET", "/api/files.get?key=" + form::encode(data["form"]["key"].get<std::string>()) + "&download=1", "",
       {{"Authorization", "Bearer " + bruno()}});
   ASSERT_EQ(by_key.status, 200);
   EXPECT_EQ(by_key.header("content-disposition").rfind("attachment", 0), 0u);

@@ -1,6 +1,7 @@
 #include "http_client.hpp"
 
 #include "form_data.hpp"
+#include "text_case.hpp"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -57,9 +58,7 @@ Reply HttpClient::request(const std::string& method, const std::string& target, 
   const auto& response = parser.get();
   reply.status = static_cast<int>(response.result_int());
   for (const auto& field : response) {
-    std::string name(field.name_string());
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    reply.headers[name] = std::string(field.value());
+    reply.headers[lower(field.name_string())] = std::string(field.value());
   }
   reply.body = response.body();
   return reply;
