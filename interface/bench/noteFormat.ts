@@ -5,8 +5,8 @@
 // Run with `npm run bench:notes`.
 import MarkdownIt from 'markdown-it';
 import { timeCases } from './measure';
-import { parseNoteBlocks } from '../notes/parseNoteBlocks';
-import { serializeNoteBlocks } from '../notes/serializeNoteBlocks';
+import { parseNoteBlocks } from '../notes/format/parseNoteBlocks';
+import { serializeNoteBlocks } from '../notes/format/serializeNoteBlocks';
 
 const BLOCKS = 5_000;
 
