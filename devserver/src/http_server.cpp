@@ -277,8 +277,9 @@ struct DevServer::Impl {
     app = std::make_unique<App>(options, url, admin_token);
     if (!options.webhooks.empty()) {
       webhooks = std::make_unique<WebhookDispatcher>(io, options.webhooks, options.webhook_secret, app->clock());
-      app->set_event_sink([this](const std::string& event, const std::string& actor, Json payload) {
-        webhooks->deliver(event, actor, std::move(payload));
+      app->set_event_sink([this](const std::string& event, const std::string& actor, const std::string& team,
+                                 Json payload) {
+        webhooks->deliver(event, actor, team, std::move(payload));
       });
     }
     shared = std::make_unique<Shared>(Shared{*app, std::max<std::size_t>(kJsonBodyLimit, static_cast<std::size_t>(options.upload_max_size) + 64 * 1024),

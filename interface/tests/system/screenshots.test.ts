@@ -4,7 +4,7 @@
 // took the language and the colour scheme it was started with.
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDevserver, type Devserver } from '../devserver';
+import type { Devserver } from '../devserver';
 import { element, shownTasks, syncStatus } from './appScreen';
 import {
   ADA,
@@ -12,6 +12,7 @@ import {
   clearKeyring,
   keepEvidence,
   signIn,
+  startServers,
   startTarn,
   todoDocumentId,
   type Look,
@@ -71,7 +72,7 @@ let dataHome: string;
 let todoId: string;
 
 beforeAll(async () => {
-  server = await startDevserver({ autoApprove: ADA });
+  server = await startServers({ autoApprove: ADA });
   token = await server.mintToken(ADA);
   const first = await startTarn(server);
   try {

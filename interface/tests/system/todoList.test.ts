@@ -4,7 +4,7 @@
 // every expected text below is what Outline itself would hold.
 import { Key, type WebElement } from 'selenium-webdriver';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { startDevserver, storedText, writeOnServer, type Devserver } from '../devserver';
+import { storedText, writeOnServer, type Devserver } from '../devserver';
 import {
   countOf,
   deviceCopy,
@@ -18,7 +18,7 @@ import {
   typeText,
   type ShownTask,
 } from './appScreen';
-import { ADA, endTest, signIn, startTarn, todoDocumentId } from './outlineSession';
+import { ADA, endTest, signIn, startServers, startTarn, todoDocumentId } from './outlineSession';
 import type { TarnApp } from './tarnApp';
 
 let server: Devserver;
@@ -26,7 +26,7 @@ let token: string;
 let app: TarnApp | null = null;
 
 beforeEach(async () => {
-  server = await startDevserver({ autoApprove: ADA });
+  server = await startServers({ autoApprove: ADA });
   token = await server.mintToken(ADA);
 });
 

@@ -1,0 +1,187 @@
+#include "backend_server.hpp"
+
+#include "callers.hpp"
+#include "http_session.hpp"
+#include "live_hub.hpp"
+#include "memory_state.hpp"
+#include "outline_client.hpp"
+#include "redis_state.hpp"
+#include "services.hpp"
+
+#include <boost/asio.hpp>
+
+#include <future>
+#include <iostream>
+#include <thread>
+
+namespace backend {
+
+namespace beast = boost::beast;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  Listener(net::io_context& io, tcp::acceptor acceptor, Services& services)
+      : io_(io), acceptor_(std::move(acceptor)), services_(services) {}
+
+  void run() { do_accept(); }
+  void stop() {
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+  }
+
+ private:
+  void do_accept() {
+    acceptor_.async_accept(io_, beast::bind_front_handler(&Listener::on_accept, shared_from_this()));
+  }
+
+  void on_accept(beast::error_code ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted) return;
+    if (!ec) {
+      std::make_shared<HttpSession>(std::move(socket), services_)->run();
+    } else if (ec == net::error::no_descriptors) {
+      // Out of file descriptors: wait a moment rather than spin on the failing accept.
+      pause_.emplace(io_, std::chrono::milliseconds(100));
+      return pause_->async_wait([self = shared_from_this()](beast::error_code) { self->do_accept(); });
+    }
+    do_accept();
+  }
+
+  net::io_context& io_;
+  tcp::acceptor acceptor_;
+  Services& services_;
+  std::optional<net::steady_timer> pause_;
+};
+
+tcp::acceptor bind_acceptor(net::io_context& io, const std::string& host, int port) {
+  beast::error_code ec;
+  const auto address = net::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
+  if (ec) throw std::runtime_error("--host " + host + " is not an IP address");
+  const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+  tcp::acceptor acceptor(io);
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message());
+  return acceptor;
+}
+
+std::unique_ptr<SharedState> make_state(const Options& options, net::any_io_executor executor) {
+  if (!options.redis_url) return std::make_unique<MemoryState>(std::move(executor));
+  const auto address = parse_redis_url(*options.redis_url);
+  if (!address) throw std::runtime_error("--redis-url " + redacted_redis_url(*options.redis_url) + " is not a Redis URL");
+  return std::make_unique<RedisState>(std::move(executor), *address, options.verbose);
+}
+
+std::int64_t wall_clock_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+// Declaration order matters: the hub outlives the io_context, whose destruction ends the sessions
+// that leave it; everything with threads or I/O objects goes before the io_context does.
+struct Backend::Impl {
+  explicit Impl(Options opts)
+      : options(std::move(opts)),
+        hub(options.heartbeat, options.verbose),
+        io(1),
+        state(make_state(options, io.get_executor())),
+        outline(io.get_executor(), options.outline_url),
+        callers(outline, *state, options.caller_lifetime),
+        services{options, outline, callers, *state, hub, wall_clock_ms},
+        heartbeat(io) {
+    tcp::acceptor acceptor = bind_acceptor(io, options.host, options.port);
+    port = acceptor.local_endpoint().port();
+    state->on_nudge([this](const Nudge& nudge) { hub.deliver(nudge); });
+    state->start();
+    listener = std::make_shared<Listener>(io, std::move(acceptor), services);
+    listener->run();
+    schedule_heartbeat();
+  }
+
+  ~Impl() {
+    stop();
+    state->stop();
+    outline.stop();
+  }
+
+  void schedule_heartbeat() {
+    heartbeat.expires_after(options.heartbeat);
+    heartbeat.async_wait([this](beast::error_code ec) {
+      if (ec) return;
+      hub.heartbeat();
+      schedule_heartbeat();
+    });
+  }
+
+  void stop() {
+    io.stop();
+    if (thread.joinable()) thread.join();
+  }
+
+  Options options;
+  LiveHub hub;
+  net::io_context io;
+  std::unique_ptr<SharedState> state;
+  OutlineClient outline;
+  Callers callers;
+  Services services;
+  net::steady_timer heartbeat;
+  std::shared_ptr<Listener> listener;
+  std::optional<net::signal_set> signals;
+  int port = 0;
+  std::thread thread;
+};
+
+Backend::Backend(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+Backend::~Backend() = default;
+
+int Backend::port() const { return impl_->port; }
+
+std::string Backend::url() const {
+  const std::string& host = impl_->options.host;
+  const bool any = host == "0.0.0.0" || host == "::";
+  return "http://" + (any ? std::string("127.0.0.1") : host) + ":" + std::to_string(impl_->port);
+}
+
+const Options& Backend::options() const { return impl_->options; }
+
+bool Backend::wait_until_listening(std::chrono::milliseconds limit) {
+  auto* redis = dynamic_cast<RedisState*>(impl_->state.get());
+  return !redis || redis->wait_until_listening(limit);
+}
+
+void Backend::stop_on_signals() {
+  impl_->signals.emplace(impl_->io, SIGINT, SIGTERM);
+  impl_->signals->async_wait([this](beast::error_code, int) {
+    impl_->listener->stop();
+    impl_->hub.drop_all();
+    impl_->io.stop();
+  });
+}
+
+void Backend::run() { impl_->io.run(); }
+
+void Backend::start() {
+  impl_->thread = std::thread([this] { impl_->io.run(); });
+}
+
+void Backend::stop() {
+  if (impl_) impl_->stop();
+}
+
+std::size_t Backend::live_sockets() {
+  if (!impl_->thread.joinable()) return impl_->hub.size();
+  std::promise<std::size_t> count;
+  net::post(impl_->io, [&] { count.set_value(impl_->hub.size()); });
+  return count.get_future().get();
+}
+
+}  // namespace backend
