@@ -26,6 +26,9 @@ LiveSession::~LiveSession() {
 void LiveSession::run(http::request<http::empty_body> upgrade) {
   // From here on the WebSocket's own timeouts apply instead of the HTTP ones.
   beast::get_lowest_layer(ws_).expires_never();
+  // Messages are a few bytes each and must not wait for the previous one's acknowledgement.
+  beast::error_code ignored;
+  beast::get_lowest_layer(ws_).socket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
   websocket::stream_base::timeout timeouts{};
   timeouts.handshake_timeout = std::chrono::seconds(10);
   timeouts.idle_timeout = std::max<std::chrono::milliseconds>(2 * hub_.period(), std::chrono::seconds(1));
