@@ -38,14 +38,16 @@ const [runs, tarn] = process.argv.slice(3) as [string, string];
 
 const SIZES = [50, 2000] as const;
 /** How long the server holds documents.info back during measured starts. */
-const SLOW_SERVER_MS = 8000;
+const SLOW_SERVER_MS = 30_000;
 const TICKS = 15;
 const KEYSTROKES = 20;
 const DRAGS = 2;
 const DRAG_STEPS = 12;
 const DRAG_STEP_PX = 6;
-/** Time between two measured inputs, so each one's frame is its own. */
+/** Time between the frame of one measured input and the next input. */
 const INPUT_GAP_MS = 120;
+/** Time between two steps of a drag, which goes out as one chain of input actions. */
+const DRAG_STEP_GAP_MS = 250;
 
 const FIRST_SECTION = 'Current';
 
@@ -104,15 +106,20 @@ async function arm(session: WebDriver, kind: 'click' | 'keydown' | 'pointermove'
   );
 }
 
+const samplesSoFar = (session: WebDriver) =>
+  session.executeScript<number>('return window.__benchProbe.samples.length;');
+
+/** Waits until `count` inputs have had their frame, so that no two inputs share one. */
+async function framed(session: WebDriver, count: number, what: string): Promise<void> {
+  await waitFor(async () => (await samplesSoFar(session)) >= count, what, 30_000);
+  await pause(INPUT_GAP_MS);
+}
+
 async function collect(session: WebDriver, expected: number, what: string): Promise<number[]> {
-  await pause(300);
-  const samples = await session.executeScript<number[]>(
+  await framed(session, expected, what);
+  return session.executeScript<number[]>(
     'const { samples } = window.__benchProbe; window.__benchProbe.kind = null; return samples;',
   );
-  if (samples.length < expected) {
-    throw new Error(`${what}: ${samples.length} of ${expected} inputs reached the page`);
-  }
-  return samples;
 }
 
 async function find(session: WebDriver, script: string, what: string): Promise<WebElement> {
@@ -131,7 +138,7 @@ async function ticks(session: WebDriver): Promise<number[]> {
       'an open task',
     );
     await box.click();
-    await pause(INPUT_GAP_MS);
+    await framed(session, tick + 1, 'a tick');
   }
   return collect(session, TICKS, 'ticks');
 }
@@ -144,7 +151,7 @@ async function keystrokes(session: WebDriver, what: string): Promise<number[]> {
       .actions()
       .sendKeys('typing a task'[key % 13]!)
       .perform();
-    await pause(INPUT_GAP_MS);
+    await framed(session, key + 1, what);
   }
   const samples = await collect(session, KEYSTROKES, what);
   await session.actions().sendKeys(Key.ESCAPE).perform();
@@ -187,7 +194,7 @@ async function dragSteps(session: WebDriver): Promise<number[]> {
     for (let step = 1; step <= DRAG_STEPS; step += 1) {
       actions = actions
         .move({ x: start.x, y: start.y + step * DRAG_STEP_PX, duration: 0 })
-        .pause(INPUT_GAP_MS);
+        .pause(DRAG_STEP_GAP_MS);
     }
     await actions.release().perform();
     samples.push(...(await collect(session, DRAG_STEPS - 1, 'drag steps')));
@@ -230,18 +237,28 @@ function startTarn(size: Size) {
   return startDriven(tarnStart(tarn, size.env));
 }
 
+// Runs in the page: whether the list is in step with the server and its copy is on the device.
+const SYNCED_AND_KEPT = `
+  return document.querySelector('[data-status]')?.getAttribute('data-status') === 'synced' &&
+    Object.keys(localStorage).some((key) => key.startsWith('tarn.offline.doc.'));`;
+
+/** The unmeasured first start: tarn finds its personal space and keeps the list on the device. */
+async function firstStart(size: Size): Promise<void> {
+  keepSignedIn(size.tokens);
+  const program = await openDriven(tarnStart(tarn, size.env));
+  try {
+    await waitFor(() => program.session.executeScript<boolean>(SYNCED_AND_KEPT), 'the device copy');
+  } finally {
+    await program.close();
+  }
+}
+
 async function measureInputs(size: Size): Promise<void> {
   keepSignedIn(size.tokens);
   const program = await openDriven(tarnStart(tarn, size.env));
   const { session } = program;
   try {
-    await waitFor(
-      () =>
-        session.executeScript<boolean>(
-          `return document.querySelector('[data-status]')?.getAttribute('data-status') === 'synced';`,
-        ),
-      'the list in step with the server',
-    );
+    await waitFor(() => session.executeScript<boolean>(SYNCED_AND_KEPT), 'the synced list');
     await session.executeScript(INSTALL_PROBE);
     size.inputs.set('tick', await ticks(session));
     size.inputs.set('keystroke, new-task dialog', await dialogKeystrokes(session));
@@ -293,7 +310,7 @@ export async function main(): Promise<void> {
   try {
     for (const tasks of SIZES) sizes.push(await prepare(tasks));
     // The first start finds the personal space and keeps the document on the device.
-    for (const size of sizes) await startTarn(size);
+    for (const size of sizes) await firstStart(size);
     for (const size of sizes) {
       await size.server.admin('faults/latency', { method: 'documents.info', ms: SLOW_SERVER_MS });
     }
@@ -301,7 +318,9 @@ export async function main(): Promise<void> {
       for (const size of sizes) {
         const { shownMs } = await startTarn(size);
         if (shownMs === null || shownMs >= SLOW_SERVER_MS) {
-          throw new Error(`the list took ${shownMs} ms: it may not have come from the device`);
+          throw new Error(
+            `${size.tasks} tasks: the list took ${shownMs} ms: it may not have come from the device`,
+          );
         }
         size.starts.push(shownMs);
       }

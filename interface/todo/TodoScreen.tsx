@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { AccountButton } from '../foundation/AccountButton';
 import { BusyIndicator } from '../foundation/BusyIndicator';
 import { Centered } from '../foundation/Centered';
@@ -28,7 +28,8 @@ import {
   setTaskText,
 } from './todoEdits';
 import { TodoList } from './TodoList';
-import { todoRows } from './todoRows';
+import { todoRows, type TodoRow } from './todoRows';
+import type { TodoDoc } from './todoDoc';
 import { useTodoDoc } from './useTodoDoc';
 
 /** F5 or Ctrl+R (Cmd+R) refreshes, the keyboard's way to pull the list down. */
@@ -45,6 +46,24 @@ function markListShown(): void {
   if (performance.getEntriesByName(LIST_SHOWN_MARK).length === 0) {
     performance.mark(LIST_SHOWN_MARK);
   }
+}
+
+interface ShownRows {
+  doc: TodoDoc | null;
+  collapsed: ReadonlySet<string>;
+  rows: readonly TodoRow[];
+}
+
+/**
+ * The rows for the shown document, rebuilt when it or the collapsed set changes; a row that
+ * reads as before keeps its record, so only the rows that changed are drawn again.
+ */
+function useTodoRows(doc: TodoDoc | null, collapsed: ReadonlySet<string>): readonly TodoRow[] {
+  const [shown, setShown] = useState<ShownRows>({ doc: null, collapsed, rows: [] });
+  if (shown.doc === doc && shown.collapsed === collapsed) return shown.rows;
+  const rows = doc ? todoRows(doc, collapsed, shown.rows) : [];
+  setShown({ doc, collapsed, rows });
+  return rows;
 }
 
 /** The to-do list: its sections and tasks, the dialogs that change them, and its sync state. */
@@ -67,7 +86,7 @@ export function TodoScreen({ visible = true }: Partial<TodoScreenProps>) {
   });
   const { doc, mutate, refresh, refreshing } = todo;
   const { collapsed, toggle } = useCollapsedSections();
-  const rows = useMemo(() => (doc ? todoRows(doc, collapsed) : []), [doc, collapsed]);
+  const rows = useTodoRows(doc, collapsed);
 
   // Presses right after a drag that moved are swallowed by the guard.
   const onToggleTask = useCallback(
