@@ -28,7 +28,13 @@ import type { PressGuard } from './pressGuard';
 import { SectionHeader } from './SectionHeader';
 import { TaskRow } from './TaskRow';
 import { flatOrderOf, type TodoRow } from './todoRows';
-import { ESTIMATED_ROW_PX, OVERSCAN_ROWS, layoutHeight, withPinned } from './visibleRows';
+import {
+  DRAGGING_OVERSCAN_ROWS,
+  ESTIMATED_ROW_PX,
+  OVERSCAN_ROWS,
+  layoutHeight,
+  withPinned,
+} from './visibleRows';
 
 /** A row must be held this long before it can be dragged. */
 export const HOLD_TO_DRAG_MS = 100;
@@ -202,7 +208,7 @@ function VisibleRows({ rows, activeKey, editingId, handlers }: VisibleRowsProps)
     getItemKey: useCallback((index: number) => rows[index]!.key, [rows]),
     rangeExtractor: useMemo(() => withPinned(pinned), [pinned]),
     measureElement: layoutHeight,
-    overscan: OVERSCAN_ROWS,
+    overscan: activeKey === null ? OVERSCAN_ROWS : DRAGGING_OVERSCAN_ROWS,
     paddingEnd: BOTTOM_PADDING_PX,
     // Before the column is laid out, as many rows as the window could hold are drawn, so the
     // first frame already shows the list.

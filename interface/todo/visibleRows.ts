@@ -6,6 +6,12 @@ import type { TodoRow } from './todoRows';
 
 /** Rows drawn beyond each edge of the view, so a short scroll never shows a gap. */
 export const OVERSCAN_ROWS = 8;
+/**
+ * Rows drawn beyond each edge while a row is dragged: a dragged row can only be dropped on rows
+ * that are in the page and measured, and a drag moved by the keyboard or scrolling the list by
+ * itself reaches rows faster than they could be drawn once they come into view.
+ */
+export const DRAGGING_OVERSCAN_ROWS = 40;
 
 /** Heights a row of each kind usually has, until the row has been measured. */
 export const ESTIMATED_ROW_PX: Record<TodoRow['kind'], number> = {
