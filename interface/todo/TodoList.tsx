@@ -74,12 +74,14 @@ export interface RowHandlers {
   onTaskMenu: (taskId: string) => void;
 }
 
-export interface TodoListProps extends RowHandlers {
+export interface TodoListProps {
   rows: readonly TodoRow[];
   editingId: string | null;
   guard: PressGuard;
   /** Called at the end of every drag with the order the rows now stand in. */
   onReorder: (order: FlatEntry[]) => void;
+  /** The same handlers for every row; kept across changes so rows need not be drawn again. */
+  handlers: RowHandlers;
 }
 
 /**
@@ -93,13 +95,7 @@ export const TodoList = memo(function TodoList({
   editingId,
   guard,
   onReorder,
-  onToggleSection,
-  onAddTask,
-  onToggleTask,
-  onEditTask,
-  onSubmitEdit,
-  onCancelEdit,
-  onTaskMenu,
+  handlers,
 }: TodoListProps) {
   const [activeKey, setActiveKey] = useState<string | null>(null);
   const settle = useRef<ReturnType<typeof setTimeout>>(undefined);
@@ -108,19 +104,6 @@ export const TodoList = memo(function TodoList({
   const sensors = useSensors(
     useSensor(HoldPointerSensor, { delayMs: HOLD_TO_DRAG_MS, tolerancePx: HOLD_TOLERANCE_PX }),
     useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
-  );
-
-  const handlers = useMemo<RowHandlers>(
-    () => ({
-      onToggleSection,
-      onAddTask,
-      onToggleTask,
-      onEditTask,
-      onSubmitEdit,
-      onCancelEdit,
-      onTaskMenu,
-    }),
-    [onToggleSection, onAddTask, onToggleTask, onEditTask, onSubmitEdit, onCancelEdit, onTaskMenu],
   );
 
   const droppedIntoPlace = useCallback(() => {

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { AccountButton } from '../foundation/AccountButton';
 import { BusyIndicator } from '../foundation/BusyIndicator';
 import { Centered } from '../foundation/Centered';
@@ -27,7 +27,7 @@ import {
   moveTaskToSection,
   setTaskText,
 } from './todoEdits';
-import { TodoList } from './TodoList';
+import { TodoList, type RowHandlers } from './TodoList';
 import { todoRows, type TodoRow } from './todoRows';
 import type { TodoDoc } from './todoDoc';
 import { useTodoDoc } from './useTodoDoc';
@@ -88,38 +88,28 @@ export function TodoScreen({ visible = true }: Partial<TodoScreenProps>) {
   const { collapsed, toggle } = useCollapsedSections();
   const rows = useTodoRows(doc, collapsed);
 
-  // Presses right after a drag that moved are swallowed by the guard.
-  const onToggleTask = useCallback(
-    (taskId: string) =>
-      guard.press(() =>
-        mutate((shown) =>
-          completeTask(shown, taskId, completedSectionTitle(shown, t('todo.completedSection'))),
+  // One set of handlers for every row, kept while the document changes, so that only the rows
+  // that changed are drawn again. Presses right after a drag that moved are swallowed by the
+  // guard.
+  const handlers = useMemo<RowHandlers>(
+    () => ({
+      onToggleTask: (taskId) =>
+        guard.press(() =>
+          mutate((shown) =>
+            completeTask(shown, taskId, completedSectionTitle(shown, t('todo.completedSection'))),
+          ),
         ),
-      ),
-    [guard, mutate],
-  );
-  const onEditTask = useCallback(
-    (taskId: string) => guard.press(() => setEditing(taskId)),
-    [guard],
-  );
-  const onSubmitEdit = useCallback(
-    (taskId: string, text: string) => {
-      setEditing((current) => (current === taskId ? null : current));
-      mutate((shown) => setTaskText(shown, taskId, text));
-    },
-    [mutate],
-  );
-  const onCancelEdit = useCallback((taskId: string) => {
-    setEditing((current) => (current === taskId ? null : current));
-  }, []);
-  const onTaskMenu = useCallback((taskId: string) => guard.press(() => setMenu(taskId)), [guard]);
-  const onToggleSection = useCallback(
-    (title: string) => guard.press(() => toggle(title)),
-    [guard, toggle],
-  );
-  const onAddTask = useCallback(
-    (sectionId: string) => guard.press(() => setAdding(sectionId)),
-    [guard],
+      onEditTask: (taskId) => guard.press(() => setEditing(taskId)),
+      onSubmitEdit: (taskId, text) => {
+        setEditing((current) => (current === taskId ? null : current));
+        mutate((shown) => setTaskText(shown, taskId, text));
+      },
+      onCancelEdit: (taskId) => setEditing((current) => (current === taskId ? null : current)),
+      onTaskMenu: (taskId) => guard.press(() => setMenu(taskId)),
+      onToggleSection: (title) => guard.press(() => toggle(title)),
+      onAddTask: (sectionId) => guard.press(() => setAdding(sectionId)),
+    }),
+    [guard, mutate, toggle],
   );
   const onReorder = useCallback(
     (order: FlatEntry[]) => mutate((shown) => applyFlatOrder(shown, order)),
@@ -215,13 +205,7 @@ export function TodoScreen({ visible = true }: Partial<TodoScreenProps>) {
             editingId={editing}
             guard={guard}
             onReorder={onReorder}
-            onToggleSection={onToggleSection}
-            onAddTask={onAddTask}
-            onToggleTask={onToggleTask}
-            onEditTask={onEditTask}
-            onSubmitEdit={onSubmitEdit}
-            onCancelEdit={onCancelEdit}
-            onTaskMenu={onTaskMenu}
+            handlers={handlers}
           />
         </PullToRefresh>
       )}
