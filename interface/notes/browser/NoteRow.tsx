@@ -94,6 +94,7 @@ export const NoteRow = memo(function NoteRow({
           type="button"
           data-row-index={index}
           data-note-id={document.id}
+          data-depth={depth}
           aria-label={title}
           aria-description={t('notes.rowHint')}
           aria-expanded={tree && hasChildren ? expanded : undefined}
