@@ -165,100 +165,120 @@ export function NotesScreen({
         color: palette.ink,
       }}
     >
-      {note !== null ? (
-        <NoteScreen
-          key={note.id ?? `new:${note.collectionId}:${note.parentDocumentId}`}
-          id={note.id}
-          collectionId={note.collectionId}
-          parentDocumentId={note.parentDocumentId}
-          onClose={closeNote}
-          onChanged={noteChanged}
-          visible={visible}
+      {/* The list stays mounted under an open note, so it comes back scrolled where it was. */}
+      <div
+        aria-hidden={note !== null}
+        inert={note !== null}
+        style={{
+          flex: 1,
+          minHeight: 0,
+          display: 'flex',
+          flexDirection: 'column',
+          visibility: note !== null ? 'hidden' : 'visible',
+        }}
+      >
+        <header
+          style={{
+            display: 'flex',
+            alignItems: 'center',
+            gap: 12,
+            padding: '10px 20px 2px',
+            flexShrink: 0,
+          }}
+        >
+          <h1
+            style={{
+              flex: 1,
+              margin: 0,
+              fontFamily: FONTS.display,
+              fontSize: 22,
+              fontWeight: 700,
+            }}
+          >
+            {t('notes.title')}
+          </h1>
+          <RefreshIndicator active={refreshing} />
+          <AccountButton />
+        </header>
+        <SearchField
+          ref={search}
+          value={browser.query}
+          onChange={browser.setQuery}
+          searching={browser.searching}
         />
-      ) : (
-        <>
-          <header
-            style={{
-              display: 'flex',
-              alignItems: 'center',
-              gap: 12,
-              padding: '10px 20px 2px',
-              flexShrink: 0,
-            }}
-          >
-            <h1
-              style={{
-                flex: 1,
-                margin: 0,
-                fontFamily: FONTS.display,
-                fontSize: 22,
-                fontWeight: 700,
-              }}
-            >
-              {t('notes.title')}
-            </h1>
-            <RefreshIndicator active={refreshing} />
-            <AccountButton />
-          </header>
-          <SearchField
-            ref={search}
-            value={browser.query}
-            onChange={browser.setQuery}
-            searching={browser.searching}
+        <CollectionChips
+          collections={collections}
+          hasShared={browser.hasShared}
+          filter={filter}
+          onSelect={setFilter}
+          onCollectionMenu={onCollectionMenu}
+        />
+        <SyncNotice fromCache={browser.fromCache} />
+        {browser.status === 'loading' ? (
+          <Centered>
+            <BusyIndicator size="large" color={palette.accent} label={t('sync.loading')} />
+          </Centered>
+        ) : browser.status === 'error' ? (
+          <ErrorState message={browser.error} onRetry={() => void refresh()} />
+        ) : (
+          <PullToRefresh refreshing={refreshing} onRefresh={pullToRefresh}>
+            <NoteList
+              items={browser.items}
+              emptyText={browser.query.trim() ? t('notes.noResults') : t('notes.noDocuments')}
+              loadingMore={browser.loadingMore}
+              onNearEnd={browser.loadMore}
+              onOpen={onOpen}
+              onMenu={onMenu}
+              onDelete={onDelete}
+              onToggle={browser.toggleExpanded}
+            />
+          </PullToRefresh>
+        )}
+        <button
+          type="button"
+          aria-label={t('notes.new')}
+          aria-description={t('notes.newHint')}
+          onClick={() => setSheet('create')}
+          style={{
+            position: 'absolute',
+            right: 20,
+            bottom: 20,
+            width: 52,
+            height: 52,
+            borderRadius: 26,
+            border: 'none',
+            background: palette.accent,
+            display: 'flex',
+            alignItems: 'center',
+            justifyContent: 'center',
+            cursor: 'pointer',
+            boxShadow: '0 2px 8px rgba(0, 0, 0, 0.25)',
+          }}
+        >
+          <Plus size={24} color={palette.background} aria-hidden />
+        </button>
+      </div>
+      {note !== null ? (
+        <div
+          style={{
+            position: 'absolute',
+            inset: 0,
+            display: 'flex',
+            flexDirection: 'column',
+            background: palette.background,
+          }}
+        >
+          <NoteScreen
+            key={note.id ?? `new:${note.collectionId}:${note.parentDocumentId}`}
+            id={note.id}
+            collectionId={note.collectionId}
+            parentDocumentId={note.parentDocumentId}
+            onClose={closeNote}
+            onChanged={noteChanged}
+            visible={visible}
           />
-          <CollectionChips
-            collections={collections}
-            hasShared={browser.hasShared}
-            filter={filter}
-            onSelect={setFilter}
-            onCollectionMenu={onCollectionMenu}
-          />
-          <SyncNotice fromCache={browser.fromCache} />
-          {browser.status === 'loading' ? (
-            <Centered>
-              <BusyIndicator size="large" color={palette.accent} label={t('sync.loading')} />
-            </Centered>
-          ) : browser.status === 'error' ? (
-            <ErrorState message={browser.error} onRetry={() => void refresh()} />
-          ) : (
-            <PullToRefresh refreshing={refreshing} onRefresh={pullToRefresh}>
-              <NoteList
-                items={browser.items}
-                emptyText={browser.query.trim() ? t('notes.noResults') : t('notes.noDocuments')}
-                loadingMore={browser.loadingMore}
-                onNearEnd={browser.loadMore}
-                onOpen={onOpen}
-                onMenu={onMenu}
-                onDelete={onDelete}
-                onToggle={browser.toggleExpanded}
-              />
-            </PullToRefresh>
-          )}
-          <button
-            type="button"
-            aria-label={t('notes.new')}
-            aria-description={t('notes.newHint')}
-            onClick={() => setSheet('create')}
-            style={{
-              position: 'absolute',
-              right: 20,
-              bottom: 20,
-              width: 52,
-              height: 52,
-              borderRadius: 26,
-              border: 'none',
-              background: palette.accent,
-              display: 'flex',
-              alignItems: 'center',
-              justifyContent: 'center',
-              cursor: 'pointer',
-              boxShadow: '0 2px 8px rgba(0, 0, 0, 0.25)',
-            }}
-          >
-            <Plus size={24} color={palette.background} aria-hidden />
-          </button>
-        </>
-      )}
+        </div>
+      ) : null}
       <CreateMenuModal
         visible={sheet === 'create'}
         canCreateHere={targetId !== null}

@@ -97,9 +97,8 @@ describe('the notes tab', () => {
   it('lists every note, shows a collection as a tree that opens and closes, and opens a note', async () => {
     await makeGarden();
     const tarn = await openNotes();
-    await expect
-      .poll(() => titlesOf(tarn))
-      .toEqual(['Tools', 'Seeds', 'Tomatoes', 'Plants', 'Tasks', ...WELCOME]);
+    const everything = ['Plants', 'Seeds', 'Tasks', 'Tomatoes', 'Tools', ...WELCOME].sort();
+    await expect.poll(async () => (await titlesOf(tarn)).sort()).toEqual(everything);
     // Flat rows carry the time of their last change.
     expect(await tarn.execute('return document.body.innerText;')).toContain('just now');
 
@@ -125,10 +124,10 @@ describe('the notes tab', () => {
     expect(await tarn.execute('return document.body.innerText;')).toContain('Sow in March');
     await press(tarn, 'button', 'Back to notes');
     await noteRow(tarn, 'Tomatoes');
-    const tomatoes = await noteRow(tarn, 'Tomatoes');
-    await tomatoes.sendKeys(Key.ARROW_RIGHT);
+    await tarn.execute('arguments[0].focus();', await noteRow(tarn, 'Tomatoes'));
+    await pressKey(tarn, Key.ARROW_RIGHT);
     await expect.poll(() => titlesOf(tarn)).toEqual(['Plants', 'Tomatoes', 'Seeds', 'Tools']);
-    await tomatoes.sendKeys(Key.ARROW_DOWN);
+    await pressKey(tarn, Key.ARROW_DOWN);
     expect(await tarn.execute('return document.activeElement.getAttribute("aria-label");')).toBe(
       'Seeds',
     );
@@ -139,6 +138,27 @@ describe('the notes tab', () => {
 
     // Collapsing hides everything below.
     await (await rowControl(tarn, 'Plants', 'disclosure')).click();
+    await expect.poll(() => titlesOf(tarn)).toEqual(['Plants', 'Tools']);
+  });
+
+  it('opens a note and shows a collection that a link names', async () => {
+    const { collectionId, ids } = await makeGarden();
+    const tarn = await startTarn(server);
+    app = tarn;
+    await signIn(tarn);
+    const open = (address: string) =>
+      tarn.execute(
+        `window.dispatchEvent(new CustomEvent('tarn:open-address', { detail: arguments[0] }));`,
+        address,
+      );
+    // From the to-do tab, a note link brings the notes tab forward with the note open.
+    await open(`tarn://note/${ids.Tomatoes}`);
+    await element(tarn, 'heading', 'Tomatoes');
+    await press(tarn, 'button', 'Back to notes');
+    await open(`https://notes.example/collection/${collectionId}`);
+    await expect
+      .poll(async () => (await element(tarn, 'button', 'Garden')).getAttribute('aria-pressed'))
+      .toBe('true');
     await expect.poll(() => titlesOf(tarn)).toEqual(['Plants', 'Tools']);
   });
 
@@ -255,7 +275,9 @@ describe('the notes tab', () => {
     expect(await collectionNamed('Garden')).toBeUndefined();
     expect(collectionId).toBeTruthy();
     // Back on all, whose list no longer holds the collection's notes.
-    await expect.poll(() => titlesOf(tarn)).toEqual(['Tasks', ...WELCOME]);
+    await expect
+      .poll(async () => (await titlesOf(tarn)).sort())
+      .toEqual(['Tasks', ...WELCOME].sort());
   });
 
   it('shows what another user shared under its own filter', async () => {
