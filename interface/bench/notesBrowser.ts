@@ -153,6 +153,25 @@ const SCROLL_THROUGH = `
   };
   requestAnimationFrame(frame);`;
 
+/** Starts tarn under the driver, waits for its to-do list and runs `use`; always closes it. */
+async function withTarn<T>(
+  env: NodeJS.ProcessEnv,
+  use: (session: WebDriver, todoShownMs: number) => Promise<T>,
+): Promise<T> {
+  const driven = await startDriven({
+    binary: tarn,
+    args: ['--automation'],
+    env,
+    browserName: 'Tarn',
+  });
+  try {
+    const { shownMs } = await pageTimes(driven.session, LIST_SHOWN_MARK);
+    return await use(driven.session, shownMs! - driven.startedMs);
+  } finally {
+    await driven.close();
+  }
+}
+
 interface RunTimes {
   todoShownMs: number;
   tabToListMs: number;
@@ -192,24 +211,16 @@ async function oneRun(server: Devserver, env: NodeJS.ProcessEnv): Promise<RunTim
   ]) {
     await server.admin('faults/latency', { method, ms: SLOW_SERVER_MS });
   }
-  const driven = await startDriven({
-    binary: tarn,
-    args: ['--automation'],
-    env,
-    browserName: 'Tarn',
-  });
   try {
-    const { shownMs } = await pageTimes(driven.session, LIST_SHOWN_MARK);
-    const todoShownMs = shownMs! - driven.startedMs;
-    const tabToListMs = await timeTabToList(driven.session);
-    if (tabToListMs >= SLOW_SERVER_MS)
-      throw new Error('the notes list did not come from the device');
-    await server.admin('faults/reset', {});
-    const searchMs = await typeSearch(driven.session);
-    return { todoShownMs, tabToListMs, searchMs };
+    return await withTarn(env, async (session, todoShownMs) => {
+      const tabToListMs = await timeTabToList(session);
+      if (tabToListMs >= SLOW_SERVER_MS)
+        throw new Error('the notes list did not come from the device');
+      await server.admin('faults/reset', {});
+      return { todoShownMs, tabToListMs, searchMs: await typeSearch(session) };
+    });
   } finally {
     await server.admin('faults/reset', {});
-    await driven.close();
   }
 }
 
@@ -219,34 +230,21 @@ interface ScrollResult {
   stalled: boolean;
 }
 
-async function scrollRun(env: NodeJS.ProcessEnv): Promise<ScrollResult> {
-  const driven = await startDriven({
-    binary: tarn,
-    args: ['--automation'],
-    env,
-    browserName: 'Tarn',
-  });
-  try {
-    await pageTimes(driven.session, LIST_SHOWN_MARK);
-    await timeTabToList(driven.session);
+function scrollRun(env: NodeJS.ProcessEnv): Promise<ScrollResult> {
+  return withTarn(env, async (session) => {
+    await timeTabToList(session);
     // The server's first page, so the list pages on from there.
     await waitFor(
       () =>
-        driven.session.executeScript<boolean>(
+        session.executeScript<boolean>(
           `return document.querySelectorAll('[data-tab="notes"] [data-note-id]').length >= 10
              && !document.querySelector('[data-tab="notes"] [role="status"]');`,
         ),
       'the list from the server',
     );
-    await driven.session.manage().setTimeouts({ script: 600_000 });
-    return await driven.session.executeAsyncScript<ScrollResult>(
-      SCROLL_THROUGH,
-      SCROLL_STEP_PX,
-      TOTAL,
-    );
-  } finally {
-    await driven.close();
-  }
+    await session.manage().setTimeouts({ script: 600_000 });
+    return session.executeAsyncScript<ScrollResult>(SCROLL_THROUGH, SCROLL_STEP_PX, TOTAL);
+  });
 }
 
 // --- The measurement ---------------------------------------------------------------------------

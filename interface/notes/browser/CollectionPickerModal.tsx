@@ -1,13 +1,11 @@
 import { Folder, FolderPlus } from 'lucide-react';
 import { useId, useState } from 'react';
-import { bottomSheetGrabBar, bottomSheetPanel } from '../../foundation/bottomSheetStyle';
 import { FONTS } from '../../foundation/fonts';
-import { springUp } from '../../foundation/entryMotion';
 import { isPrivateCollection } from '../../foundation/outlineAnswer';
 import type { ManagedCollection } from '../../foundation/outlineTypes';
 import { t } from '../../foundation/text';
 import { useTheme } from '../../foundation/theme';
-import { DialogLayer } from '../../todo/DialogLayer';
+import { BrowserSheet } from './BrowserSheet';
 import { NewCollectionForm } from './NewCollectionForm';
 import { withEmoji } from './rowText';
 import { ItemCaption, SheetHeading, SheetItem } from './SheetItem';
@@ -36,13 +34,7 @@ function CollectionPickerSheet({
   const titleId = useId();
   const [form, setForm] = useState(false);
   return (
-    <DialogLayer
-      onClose={onClose}
-      labelledBy={titleId}
-      onPanelShown={springUp}
-      panelStyle={bottomSheetPanel(palette)}
-    >
-      <div style={bottomSheetGrabBar(palette)} />
+    <BrowserSheet titleId={titleId} onClose={onClose}>
       {form ? (
         <NewCollectionForm
           titleId={titleId}
@@ -92,6 +84,6 @@ function CollectionPickerSheet({
           />
         </>
       )}
-    </DialogLayer>
+    </BrowserSheet>
   );
 }

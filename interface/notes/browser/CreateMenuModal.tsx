@@ -1,11 +1,8 @@
 import { FilePlus, FolderPlus, Folders } from 'lucide-react';
 import { useId, useState } from 'react';
-import { bottomSheetGrabBar, bottomSheetPanel } from '../../foundation/bottomSheetStyle';
-import { springUp } from '../../foundation/entryMotion';
 import type { ManagedCollection } from '../../foundation/outlineTypes';
 import { t } from '../../foundation/text';
-import { useTheme } from '../../foundation/theme';
-import { DialogLayer } from '../../todo/DialogLayer';
+import { BrowserSheet } from './BrowserSheet';
 import { NewCollectionForm } from './NewCollectionForm';
 import { ItemCaption, SheetHeading, SheetItem } from './SheetItem';
 
@@ -35,17 +32,10 @@ function CreateMenuSheet({
   onCreatedCollection,
   onClose,
 }: CreateMenuModalProps) {
-  const palette = useTheme();
   const titleId = useId();
   const [form, setForm] = useState(false);
   return (
-    <DialogLayer
-      onClose={onClose}
-      labelledBy={titleId}
-      onPanelShown={springUp}
-      panelStyle={bottomSheetPanel(palette)}
-    >
-      <div style={bottomSheetGrabBar(palette)} />
+    <BrowserSheet titleId={titleId} onClose={onClose}>
       {form ? (
         <NewCollectionForm titleId={titleId} onCreated={onCreatedCollection} />
       ) : (
@@ -77,6 +67,6 @@ function CreateMenuSheet({
           />
         </>
       )}
-    </DialogLayer>
+    </BrowserSheet>
   );
 }

@@ -114,23 +114,22 @@ export function NotesScreen({
   useEffect(() => {
     latest.current = { browser, space };
   });
-  const onDelete = useCallback((item: ListItem) => {
+  /** What deleting `item` needs, from the latest render. */
+  const deletionOf = (item: ListItem) => {
     const { browser: current, space: own } = latest.current;
-    deleteNote({
+    return {
       item,
       todoDocId: own.todoDocId,
       removeNote: current.removeNote,
       refresh: current.refresh,
-    });
-  }, []);
+    };
+  };
+  const onDelete = useCallback((item: ListItem) => deleteNote(deletionOf(item)), []);
   const onMenu = useCallback((item: ListItem) => {
-    const { browser: current, space: own } = latest.current;
     offerNoteActions({
-      item,
-      todoDocId: own.todoDocId,
-      removeNote: current.removeNote,
-      refresh: current.refresh,
+      ...deletionOf(item),
       onNewChild: (parent) => {
+        const current = latest.current.browser;
         current.expandNote(parent.document.id);
         setNote({
           id: null,
