@@ -153,10 +153,10 @@ const SCROLL_THROUGH = `
   };
   requestAnimationFrame(frame);`;
 
-/** Starts tarn under the driver, waits for its to-do list and runs `use`; always closes it. */
+/** Starts tarn under the driver, waits for its to-do list and runs `measure`; always closes it. */
 async function withTarn<T>(
   env: NodeJS.ProcessEnv,
-  use: (session: WebDriver, todoShownMs: number) => Promise<T>,
+  measure: (session: WebDriver, todoShownMs: number) => Promise<T>,
 ): Promise<T> {
   const driven = await startDriven({
     binary: tarn,
@@ -166,7 +166,7 @@ async function withTarn<T>(
   });
   try {
     const { shownMs } = await pageTimes(driven.session, LIST_SHOWN_MARK);
-    return await use(driven.session, shownMs! - driven.startedMs);
+    return await measure(driven.session, shownMs! - driven.startedMs);
   } finally {
     await driven.close();
   }
