@@ -19,7 +19,7 @@ export function SheetItem({ Icon, label, accessibleName, aside, onPress }: Sheet
   return (
     <button
       type="button"
-      aria-label={accessibleName}
+      aria-label={accessibleName ?? label}
       onClick={onPress}
       style={{
         display: 'flex',

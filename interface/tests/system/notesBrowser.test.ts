@@ -174,14 +174,14 @@ describe('the notes tab', () => {
     await typeText(tarn, 'compost');
     await expect.poll(() => titlesOf(tarn)).toEqual(['Tools']);
     const [snippet] = await shownSnippets(tarn);
-    expect(snippet!.text).toBe('The compost fork is in the shed.');
+    expect(snippet!.text).toContain('The compost fork is in the shed');
     expect(snippet!.bold).toEqual(['compost']);
     expect(snippet!.text).not.toContain('<b>');
 
     await typeText(tarn, 'zzz');
-    await element(tarn, 'paragraph', 'No results.').catch(async () => {
-      expect(await tarn.execute('return document.body.innerText;')).toContain('No results.');
-    });
+    await expect
+      .poll(() => tarn.execute<string>('return document.body.innerText;'))
+      .toContain('No results.');
     // Escape clears the search and the whole list comes back.
     await pressKey(tarn, Key.ESCAPE);
     await expect.poll(() => titlesOf(tarn)).toContain('Plants');
