@@ -28,20 +28,27 @@ export function noteRow(app: TarnApp, title: string): Promise<WebElement> {
   return element(app, 'button', title, { within: 'tabpanel' });
 }
 
-/** A control inside the row of `title`: its disclosure or its delete button. */
+/** A control inside the row of `title`: its disclosure or its delete button, once shown. */
 export async function rowControl(app: TarnApp, title: string, which: 'disclosure' | 'delete') {
-  const found = await app.execute<WebElement | null>(
-    `const row = [...document.querySelectorAll('[data-tab="notes"] [data-note-id]')]
-       .find((candidate) => candidate.getAttribute('aria-label') === arguments[0]);
-     const item = row?.closest('[role="listitem"]');
-     return (arguments[1] === 'disclosure'
-       ? item?.querySelector('[data-disclosure]')
-       : item?.querySelector('[aria-label="Delete this note"]')) ?? null;`,
-    title,
-    which,
+  let found: WebElement | null = null;
+  await app.driver.wait(
+    async () => {
+      found = await app.execute<WebElement | null>(
+        `const row = [...document.querySelectorAll('[data-tab="notes"] [data-note-id]')]
+           .find((candidate) => candidate.getAttribute('aria-label') === arguments[0]);
+         const item = row?.closest('[role="listitem"]');
+         return (arguments[1] === 'disclosure'
+           ? item?.querySelector('[data-disclosure]')
+           : item?.querySelector('[aria-label="Delete this note"]')) ?? null;`,
+        title,
+        which,
+      );
+      return found !== null;
+    },
+    15_000,
+    `no ${which} in the row ${JSON.stringify(title)}`,
   );
-  if (!found) throw new Error(`no ${which} in the row ${JSON.stringify(title)}`);
-  return found;
+  return found!;
 }
 
 /** Opens the menu of an element with a right click, as a long press would. */

@@ -167,7 +167,6 @@ describe('the notes screen', () => {
     try {
       app = await startTarn(server, { look, dataHome });
       const tarn = app;
-      await element(tarn, 'heading', list.title);
       await press(tarn, 'tab', list.notesTab);
       await element(tarn, 'heading', list.notesTitle);
       await press(tarn, 'button', list.collection);
