@@ -28,6 +28,7 @@ import {
   waitFor,
 } from './drivenApp';
 import { median } from './measure';
+import { pause } from './drivenApp';
 import { startDevserver, type Devserver } from '../tests/devserver';
 
 const [runs, tarn] = process.argv.slice(3) as [string, string];
@@ -116,15 +117,23 @@ const WATCH_TAB = `
     requestAnimationFrame(look);
   }, { once: true, capture: true });`;
 
-const WATCH_SEARCH = `
-  window.__benchSearch = null;
+/**
+ * Enters the search at once, as a paste would (typed through the driver, keys can arrive further
+ * apart than the search's pause and start searches of their own), and resolves with the time
+ * from that input to the first frame showing hits.
+ */
+const SEARCH_TO_RESULTS = `
+  const [word] = arguments;
+  const done = arguments[arguments.length - 1];
   const field = document.querySelector('[data-tab="notes"] input[type="search"]');
-  let last = 0;
-  field.addEventListener('keydown', (event) => { last = event.timeStamp; }, { capture: true });
+  field.focus();
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+  setValue.call(field, word);
+  const entered = performance.now();
+  field.dispatchEvent(new Event('input', { bubbles: true }));
   const look = (frame) => {
-    if (last && document.querySelector('[data-tab="notes"] [data-snippet]')) {
-      window.__benchSearch = frame - last;
-    } else requestAnimationFrame(look);
+    if (document.querySelector('[data-tab="notes"] [data-snippet]')) done(frame - entered);
+    else requestAnimationFrame(look);
   };
   requestAnimationFrame(look);`;
 
@@ -172,21 +181,32 @@ async function withTarn<T>(
   }
 }
 
+/**
+ * The same scroll over a plain list of as many rows, each a title and a time in the same faces,
+ * laid out once with no script running: what the machine gives any list of that size.
+ */
+const STATIC_LIST = `
+  const [total] = arguments;
+  const layer = document.createElement('div');
+  layer.setAttribute('data-notes-scroll', '');
+  layer.style.cssText = 'position:fixed;inset:0;overflow-y:auto;background:inherit;z-index:9999;padding:0 20px';
+  const rows = [];
+  for (let index = 0; index < total; index++) {
+    rows.push('<div data-row-index="' + index + '" style="display:flex;padding:12px 0;border-bottom:1px solid #ccc">' +
+      '<span style="flex:1;font-size:16px;line-height:22px">Document ' + index + '</span>' +
+      '<span style="font-size:11px">just now</span></div>');
+  }
+  layer.innerHTML = rows.join('');
+  document.body.appendChild(layer);`;
+
 interface RunTimes {
   todoShownMs: number;
   tabToListMs: number;
   searchMs: number;
 }
 
-async function typeSearch(session: WebDriver) {
-  const field = await session.findElement({ css: '[data-tab="notes"] input[type="search"]' });
-  await field.click();
-  await session.executeScript(WATCH_SEARCH);
-  await field.sendKeys(SEARCH_WORD);
-  return waitFor(
-    () => session.executeScript<number | null>('return window.__benchSearch;'),
-    'the search results',
-  );
+function typeSearch(session: WebDriver): Promise<number> {
+  return session.executeAsyncScript<number>(SEARCH_TO_RESULTS, SEARCH_WORD);
 }
 
 /** Presses the notes tab; the time from the press to the first frame with rows. */
@@ -230,7 +250,8 @@ interface ScrollResult {
   stalled: boolean;
 }
 
-function scrollRun(env: NodeJS.ProcessEnv): Promise<ScrollResult> {
+/** The notes list scrolled through, then the plain list of as many rows scrolled the same way. */
+function scrollRun(env: NodeJS.ProcessEnv): Promise<{ notes: ScrollResult; plain: ScrollResult }> {
   return withTarn(env, async (session) => {
     await timeTabToList(session);
     // The server's first page, so the list pages on from there.
@@ -243,7 +264,22 @@ function scrollRun(env: NodeJS.ProcessEnv): Promise<ScrollResult> {
       'the list from the server',
     );
     await session.manage().setTimeouts({ script: 600_000 });
-    return session.executeAsyncScript<ScrollResult>(SCROLL_THROUGH, SCROLL_STEP_PX, TOTAL);
+    const notes = await session.executeAsyncScript<ScrollResult>(
+      SCROLL_THROUGH,
+      SCROLL_STEP_PX,
+      TOTAL,
+    );
+    await session.executeScript(STATIC_LIST, TOTAL);
+    await pause(500);
+    const plain = await session.executeAsyncScript<ScrollResult>(
+      SCROLL_THROUGH.replace(
+        "document.querySelector('[data-notes-scroll]')",
+        "document.querySelector('body > [data-notes-scroll]')",
+      ),
+      SCROLL_STEP_PX,
+      TOTAL,
+    );
+    return { notes, plain };
   });
 }
 
@@ -259,20 +295,7 @@ export async function main(): Promise<void> {
 
     // The first start finds the personal space and keeps the user, the to-do document, the
     // collections and the first page of the notes list on the device.
-    {
-      const first = await startDriven({
-        binary: tarn,
-        args: ['--automation'],
-        env,
-        browserName: 'Tarn',
-      });
-      try {
-        await pageTimes(first.session, LIST_SHOWN_MARK);
-        await timeTabToList(first.session);
-      } finally {
-        await first.close();
-      }
-    }
+    await withTarn(env, timeTabToList);
 
     const samples: RunTimes[] = [];
     for (let run = 0; run < Number(runs); run += 1) samples.push(await oneRun(server, env));
@@ -282,9 +305,6 @@ export async function main(): Promise<void> {
     const todo = medianOf('todoShownMs');
     const tab = medianOf('tabToListMs');
     const search = medianOf('searchMs');
-    const frames = [...scroll.frames].sort((a, b) => a - b);
-    const percentile = (share: number) =>
-      frames[Math.min(frames.length - 1, Math.floor(frames.length * share))]!;
     const ms = (value: number) => `${value.toFixed(0)} ms`;
     const ratio = (value: number) => `${(value / todo).toFixed(2)}x`;
     console.log(`runs: ${runs}, medians; ${TOTAL} documents on the server`);
@@ -293,12 +313,19 @@ export async function main(): Promise<void> {
     );
     console.log(`notes tab pressed to the stored list shown: ${ms(tab)} (${ratio(tab)})`);
     console.log(`search typed to its results shown: ${ms(search)} (${ratio(search)})`);
-    console.log(
-      `scrolling ${scroll.rows} rows down and back${scroll.stalled ? ' (paging stalled)' : ''}: ` +
-        `${frames.length} frames, median ${ms(percentile(0.5))}, 95th ${ms(percentile(0.95))}, ` +
-        `99th ${ms(percentile(0.99))}, longest ${ms(frames.at(-1) ?? 0)}, ` +
-        `${frames.filter((frame) => frame > 50).length} over 50 ms`,
-    );
+    const frameLine = (name: string, result: ScrollResult) => {
+      const frames = [...result.frames].sort((x, y) => x - y);
+      const at = (share: number) =>
+        frames[Math.min(frames.length - 1, Math.floor(frames.length * share))]!;
+      console.log(
+        `${name}: ${result.rows} rows down and back${result.stalled ? ' (stalled)' : ''}, ` +
+          `${frames.length} frames, median ${ms(at(0.5))}, 95th ${ms(at(0.95))}, ` +
+          `99th ${ms(at(0.99))}, longest ${ms(frames.at(-1) ?? 0)}, ` +
+          `${frames.filter((frame) => frame > 50).length} over 50 ms`,
+      );
+    };
+    frameLine('scrolling the notes list', scroll.notes);
+    frameLine('scrolling a plain list of as many rows (baseline)', scroll.plain);
   } finally {
     await server.stop();
   }
