@@ -54,7 +54,9 @@ function text(value: unknown): string {
 }
 
 /** What a row needs of a document; the body is left behind. */
-export function summaryOf(document: OutlineDocument): DocumentSummary {
+export function summaryOf(
+  document: Pick<OutlineDocument, 'id'> & Partial<OutlineDocument>,
+): DocumentSummary {
   const summary: DocumentSummary = {
     id: document.id,
     title: text(document.title),

@@ -34,6 +34,7 @@ import {
   itemOfHit,
   sourceKey,
   sourceOf,
+  summaryOf,
   usable,
   type ListSource,
 } from './listSource';
@@ -103,10 +104,19 @@ interface LoadOptions {
 type Loaded =
   { kind: 'flat'; items: ListItem[]; hasMore: boolean } | { kind: 'tree'; nodes: TreeNode[] };
 
-function isStoredList(value: CachedView | null): value is StoredList {
-  if (value === null || Array.isArray(value)) return false;
-  if (value.kind === 'flat') return Array.isArray(value.items);
-  return value.kind === 'tree' && Array.isArray(value.nodes);
+/** A stored list as it can be shown: rows without a document id are left out. */
+function storedListOf(value: CachedView | null): StoredList | null {
+  if (value === null || Array.isArray(value)) return null;
+  if (value.kind === 'flat' && Array.isArray(value.items)) {
+    const items = value.items.filter((item) => typeof item?.document?.id === 'string');
+    return {
+      kind: 'flat',
+      items: items.map((item) => ({ ...item, document: summaryOf(item.document) })),
+    };
+  }
+  if (value.kind === 'tree' && Array.isArray(value.nodes))
+    return { kind: 'tree', nodes: value.nodes };
+  return null;
 }
 
 function signatureOf(loaded: Loaded): string {
@@ -330,8 +340,8 @@ export class NotesBrowserController {
     if (cacheKey !== null && paintCached) {
       void pause(STORED_COPY_DELAY_MS).then(async () => {
         if (answered || !current()) return;
-        const stored = await cachedView(cacheKey);
-        if (answered || !current() || !isStoredList(stored)) return;
+        const stored = storedListOf(await cachedView(cacheKey));
+        if (answered || !current() || !stored) return;
         painted = true;
         this.show(stored, { fromCache: false });
       });
@@ -344,9 +354,9 @@ export class NotesBrowserController {
       answered = true;
       if (!current() || background) return false;
       if (failure instanceof NetworkError && cacheKey !== null) {
-        const stored = await cachedView(cacheKey);
+        const stored = storedListOf(await cachedView(cacheKey));
         if (!current()) return false;
-        if (isStoredList(stored)) {
+        if (stored) {
           this.show(stored, { fromCache: true });
           return false;
         }

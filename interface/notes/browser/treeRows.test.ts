@@ -39,6 +39,17 @@ describe('flattenTree', () => {
     expect(c!.document).not.toHaveProperty('updatedAt');
   });
 
+  it('reads nodes without children or title, as an older or damaged copy may hold them', () => {
+    const odd = [{ id: 'x' } as unknown as TreeNode, node('y', [])];
+    expect(
+      flattenTree(odd, new Set(['x']), null).map((i) => [i.document.title, i.hasChildren]),
+    ).toEqual([
+      ['', false],
+      ['Y', false],
+    ]);
+    expect(pruneTree(odd, 'y')).toEqual([{ id: 'x' }]);
+  });
+
   it('reads a tree far deeper than the call stack', () => {
     let deep = node('leaf');
     const ids = ['leaf'];

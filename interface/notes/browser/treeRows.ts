@@ -21,12 +21,13 @@ export function flattenTree(
   for (let i = nodes.length - 1; i >= 0; i--) stack.push({ node: nodes[i]!, depth: 0 });
   while (stack.length > 0) {
     const { node, depth } = stack.pop()!;
-    const children = node.children ?? [];
+    // Nodes come from the server or the device as they were stored: children may be missing.
+    const children = Array.isArray(node.children) ? node.children : [];
     const hasChildren = children.length > 0;
     const expanded = hasChildren && expandedIds.has(node.id);
     const document: DocumentSummary = {
       id: node.id,
-      title: node.title ?? '',
+      title: typeof node.title === 'string' ? node.title : '',
       icon: nodeIcon(node),
       collectionId,
     };
@@ -51,7 +52,7 @@ export function pruneTree(nodes: readonly TreeNode[], id: string): TreeNode[] {
       changed = true;
       continue;
     }
-    const children = node.children ?? [];
+    const children = Array.isArray(node.children) ? node.children : [];
     const pruned = children.length > 0 ? pruneTree(children, id) : children;
     if (pruned !== children) {
       changed = true;

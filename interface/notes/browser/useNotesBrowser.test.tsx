@@ -170,6 +170,21 @@ describe('loading a list', () => {
     expect(titles()).toEqual(['Kept']);
   });
 
+  it('leaves out stored rows it cannot read', async () => {
+    localStorage.setItem(
+      'tarn.offline.view.list.all',
+      JSON.stringify({
+        kind: 'flat',
+        items: [null, { document: null }, { document: { id: 'd', title: 7 } }, { nothing: 1 }],
+      }),
+    );
+    host.outline.failNext('documents.list', NETWORK_DOWN);
+    const { current } = await mounted();
+    expect(current().items.map((item) => item.document)).toEqual([
+      { id: 'd', title: '', icon: null, collectionId: null },
+    ]);
+  });
+
   it.each([
     ['a refusal, with a stored copy', { status: 500, message: 'boom' }, true],
     ['no connection, without a stored copy', NETWORK_DOWN, false],
