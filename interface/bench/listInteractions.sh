@@ -16,5 +16,6 @@ for file in "$tarn" "$devserver"; do
 done
 
 export TARN_DEVSERVER=$devserver
-cd interface
-exec bash bench/desktopSession.sh bench/listInteractions.ts "$runs" "$tarn"
+# shellcheck source=benchSession.sh
+source interface/bench/benchSession.sh
+run_in_session bench/listInteractions.ts "$runs" "$tarn"

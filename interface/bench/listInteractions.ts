@@ -20,16 +20,16 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { Key, type WebDriver, type WebElement } from 'selenium-webdriver';
 import {
-  keepSignedIn,
-  openDriven,
+  LIST_SHOWN_MARK,
+  apiCall,
+  pageTimes,
   pause,
-  preparePersonalSpace,
+  signIn,
   startDriven,
-  tarnStart,
-  tokensFor,
+  tarnEnvironment,
   waitFor,
-  type TokenSet,
-} from './drivenTarn';
+  type Driven,
+} from './drivenApp';
 import { median } from './measure';
 import { startDevserver, type Devserver } from '../tests/devserver';
 
@@ -208,7 +208,6 @@ async function dragSteps(session: WebDriver): Promise<number[]> {
 interface Size {
   tasks: number;
   server: Devserver;
-  tokens: TokenSet;
   env: NodeJS.ProcessEnv;
   starts: number[];
   inputs: Map<string, number[]>;
@@ -216,25 +215,37 @@ interface Size {
 
 async function prepare(tasks: number): Promise<Size> {
   const server = await startDevserver();
-  const tokens = await tokensFor(server);
-  await preparePersonalSpace(server, tokens.access_token, todoText(tasks));
+  const token = await signIn(server);
+  const collection = await apiCall(server, 'collections.create', { name: 'Tarn' }, token);
+  await apiCall(
+    server,
+    'documents.create',
+    { title: 'Tasks', text: todoText(tasks), collectionId: collection.data.id, publish: true },
+    token,
+  );
   // Each size keeps its own website data, so its device copy is its own.
   const dataHome = join(process.env.XDG_DATA_HOME ?? '/tmp', `list-${tasks}`);
   mkdirSync(dataHome, { recursive: true });
-  const env = {
-    ...process.env,
-    XDG_DATA_HOME: dataHome,
-    OUTLINE_URL: server.url,
-    OUTLINE_DOC_ID: '',
-    TARN_RICH_API_URL: '',
-  };
-  return { tasks, server, tokens, env, starts: [], inputs: new Map() };
+  const env = { ...tarnEnvironment(server), XDG_DATA_HOME: dataHome };
+  return { tasks, server, env, starts: [], inputs: new Map() };
 }
 
-/** One start of tarn on this size's server and data, signed in as its user. */
-function startTarn(size: Size) {
-  keepSignedIn(size.tokens);
-  return startDriven(tarnStart(tarn, size.env));
+/** tarn on this size's server and data, signed in as its user, with its list on screen. */
+async function startTarn(size: Size): Promise<{ program: Driven; shownMs: number }> {
+  await signIn(size.server);
+  const program = await startDriven({
+    binary: tarn,
+    args: ['--automation'],
+    env: size.env,
+    browserName: 'Tarn',
+  });
+  try {
+    const { shownMs } = await pageTimes(program.session, LIST_SHOWN_MARK);
+    return { program, shownMs: shownMs! - program.startedMs };
+  } catch (failure) {
+    await program.close();
+    throw failure;
+  }
 }
 
 // Runs in the page: whether the list is in step with the server and its copy is on the device.
@@ -244,8 +255,7 @@ const SYNCED_AND_KEPT = `
 
 /** The unmeasured first start: tarn finds its personal space and keeps the list on the device. */
 async function firstStart(size: Size): Promise<void> {
-  keepSignedIn(size.tokens);
-  const program = await openDriven(tarnStart(tarn, size.env));
+  const { program } = await startTarn(size);
   try {
     await waitFor(() => program.session.executeScript<boolean>(SYNCED_AND_KEPT), 'the device copy');
   } finally {
@@ -254,8 +264,7 @@ async function firstStart(size: Size): Promise<void> {
 }
 
 async function measureInputs(size: Size): Promise<void> {
-  keepSignedIn(size.tokens);
-  const program = await openDriven(tarnStart(tarn, size.env));
+  const { program } = await startTarn(size);
   const { session } = program;
   try {
     await waitFor(() => session.executeScript<boolean>(SYNCED_AND_KEPT), 'the synced list');
@@ -316,8 +325,9 @@ export async function main(): Promise<void> {
     }
     for (let run = 0; run < Number(runs); run += 1) {
       for (const size of sizes) {
-        const { shownMs } = await startTarn(size);
-        if (shownMs === null || shownMs >= SLOW_SERVER_MS) {
+        const { program, shownMs } = await startTarn(size);
+        await program.close();
+        if (shownMs >= SLOW_SERVER_MS) {
           throw new Error(
             `${size.tasks} tasks: the list took ${shownMs} ms: it may not have come from the device`,
           );

@@ -17,5 +17,6 @@ for file in "$tarn" "$bare" "$devserver"; do
 done
 
 export TARN_DEVSERVER=$devserver
-cd interface
-exec bash bench/desktopSession.sh bench/listStartup.ts "$runs" "$tarn" "$bare" "$dist"
+# shellcheck source=benchSession.sh
+source interface/bench/benchSession.sh
+run_in_session bench/listStartup.ts "$runs" "$tarn" "$bare" "$dist"

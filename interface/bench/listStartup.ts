@@ -16,12 +16,14 @@
 //   TARN_DEVSERVER=… node bench/run.mjs bench/listStartup.ts RUNS TARN BARE_WINDOW DIST
 import { spawn } from 'node:child_process';
 import {
-  keepSignedIn,
+  LIST_SHOWN_MARK,
+  pageTimes,
   preparePersonalSpace,
+  signIn,
   startDriven,
-  tarnStart,
-  tokensFor,
-} from './drivenTarn';
+  tarnEnvironment,
+  type DrivenStart,
+} from './drivenApp';
 import { median } from './measure';
 import { startDevserver } from '../tests/devserver';
 
@@ -32,22 +34,35 @@ const [runs, tarn, bare, dist] = process.argv.slice(3) as [string, string, strin
 const SLOW_SERVER_MS = 8000;
 const LIMIT_MS = 60_000;
 
-const TODO_TEXT = [
-  '## Current',
-  '',
-  ...Array.from({ length: 30 }, (_, index) => `- [ ] task number ${index + 1}`),
-  '',
-  '## Recent completed',
-  '',
-  ...Array.from({ length: 20 }, (_, index) => `- [x] done number ${index + 1}`),
-].join('\n');
+interface Times {
+  loadedMs: number;
+  shownMs: number | null;
+}
+
+/**
+ * One start of a program under WebKitWebDriver: milliseconds from its process start to its page
+ * load and, when `mark` is given, to that user-timing mark.
+ */
+async function timedStart(start: DrivenStart, mark?: string): Promise<Times> {
+  const driven = await startDriven(start);
+  try {
+    const times = await pageTimes(driven.session, mark ?? null);
+    return {
+      loadedMs: times.loadedMs - driven.startedMs,
+      shownMs: times.shownMs === null ? null : times.shownMs - driven.startedMs,
+    };
+  } finally {
+    await driven.close();
+  }
+}
 
 /** tarn, signed in, until its list is on screen. */
-const startTarn = (env: NodeJS.ProcessEnv) => startDriven(tarnStart(tarn, env));
+const startTarn = (env: NodeJS.ProcessEnv) =>
+  timedStart({ binary: tarn, args: ['--automation'], env, browserName: 'Tarn' }, LIST_SHOWN_MARK);
 
 /** The bare window started the same way, so the driver's own cost falls on both sides. */
 const startBareDriven = () =>
-  startDriven({
+  timedStart({
     binary: bare,
     args: [dist, '--automation'],
     env: process.env,
@@ -78,15 +93,9 @@ function startBare(): Promise<{ loadedMs: number }> {
 export async function main(): Promise<void> {
   const server = await startDevserver();
   try {
-    const tokens = await tokensFor(server);
-    keepSignedIn(tokens);
-    await preparePersonalSpace(server, tokens.access_token, TODO_TEXT);
-    const env = {
-      ...process.env,
-      OUTLINE_URL: server.url,
-      OUTLINE_DOC_ID: '',
-      TARN_RICH_API_URL: '',
-    };
+    const token = await signIn(server);
+    await preparePersonalSpace(server, token);
+    const env = tarnEnvironment(server);
 
     // The first start finds the personal space and keeps the user and the document on the device;
     // it also warms the file cache for both programs alike.

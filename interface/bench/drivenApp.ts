@@ -1,6 +1,6 @@
-// What the benchmarks that start the real tarn share: a signed-in user kept in the Secret
-// Service, a personal space with a to-do document on the local Outline-compatible server, and
-// one start of a program under WebKitWebDriver timed from its process start.
+// What the start-up benchmarks share: a signed-in user kept in the Secret Service as tarn keeps
+// it, the personal space on the server, and a program started under WebKitWebDriver with the
+// time its process started, so marks in its page can be turned into times from that start.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { basename } from 'node:path';
@@ -9,9 +9,19 @@ import type { Devserver } from '../tests/devserver';
 import { freePort } from '../tests/system/tarnApp';
 
 export const USER = 'ada@example.com';
-/** The page's user-timing mark for the first frame with the to-do list. */
+/** The user-timing mark the to-do screen sets on its first frame with the list. */
 export const LIST_SHOWN_MARK = 'tarn:todo-list-shown';
 const LIMIT_MS = 60_000;
+
+const TODO_TEXT = [
+  '## Current',
+  '',
+  ...Array.from({ length: 30 }, (_, index) => `- [ ] task number ${index + 1}`),
+  '',
+  '## Recent completed',
+  '',
+  ...Array.from({ length: 20 }, (_, index) => `- [x] done number ${index + 1}`),
+].join('\n');
 
 export const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -32,7 +42,7 @@ export async function waitFor<T>(
 // --- The server --------------------------------------------------------------------------------
 
 /** One API call that must succeed: its decoded answer. */
-async function apiCall(server: Devserver, method: string, body: unknown, token: string) {
+export async function apiCall(server: Devserver, method: string, body: unknown, token: string) {
   const answer = await server.api(method, body, token);
   if (answer.status < 200 || answer.status > 299) {
     throw new Error(`/api/${method}: ${answer.status} ${JSON.stringify(answer.body)}`);
@@ -40,44 +50,40 @@ async function apiCall(server: Devserver, method: string, body: unknown, token: 
   return answer.body as { data: { id: string } };
 }
 
-/** The token set tarn keeps for a user of `server`, as the host stores it. */
-export interface TokenSet {
-  access_token: string;
-  refresh_token: string;
-  expires_at: number;
-}
-
-export async function tokensFor(server: Devserver): Promise<TokenSet> {
+/** A signed-in user as tarn keeps it: the token set in the Secret Service. */
+export async function signIn(server: Devserver): Promise<string> {
   const tokens = (await server.admin('tokens', { user: USER })) as {
     access_token: string;
     refresh_token: string;
     expires_in?: number;
   };
-  return {
+  const tokenSet = {
     access_token: tokens.access_token,
     refresh_token: tokens.refresh_token,
     expires_at: Math.floor(Date.now() / 1000) + Number(tokens.expires_in ?? 3600),
   };
-}
-
-/** Puts `tokens` in the Secret Service item tarn reads at start: the user is signed in. */
-export function keepSignedIn(tokens: TokenSet): void {
   execFileSync(
     'secret-tool',
     ['store', '--label=Tarn (Outline)', 'service', 'tarn-desktop', 'account', 'outline-oauth'],
-    { input: JSON.stringify(tokens) },
+    { input: JSON.stringify(tokenSet) },
   );
+  return tokens.access_token;
 }
 
-/** The personal collection and a to-do document with `text`, as tarn would find them. */
-export async function preparePersonalSpace(server: Devserver, token: string, text: string) {
+/** The personal collection and a to-do document with some tasks, as tarn would find them. */
+export async function preparePersonalSpace(server: Devserver, token: string) {
   const collection = await apiCall(server, 'collections.create', { name: 'Tarn' }, token);
   await apiCall(
     server,
     'documents.create',
-    { title: 'Tasks', text, collectionId: collection.data.id, publish: true },
+    { title: 'Tasks', text: TODO_TEXT, collectionId: collection.data.id, publish: true },
     token,
   );
+}
+
+/** The environment tarn runs in against `server`. */
+export function tarnEnvironment(server: Devserver): NodeJS.ProcessEnv {
+  return { ...process.env, OUTLINE_URL: server.url, OUTLINE_DOC_ID: '', TARN_RICH_API_URL: '' };
 }
 
 // --- Processes and clocks ----------------------------------------------------------------------
@@ -113,28 +119,20 @@ function processStartMs(pid: number): number {
   return bootMs + (startTicks * 1000) / CLOCK_TICKS_PER_SECOND;
 }
 
-// --- One start of a program --------------------------------------------------------------------
+// --- A program under the driver ----------------------------------------------------------------
 
-/** A program started under WebKitWebDriver. */
 export interface DrivenStart {
   binary: string;
   args: string[];
   env: NodeJS.ProcessEnv;
   browserName: string;
-  /** A user-timing mark to wait for as well as the page load. */
-  mark?: string;
 }
 
-/** Milliseconds from the process start to the page load and, when asked for, to the mark. */
-export interface Times {
-  loadedMs: number;
-  shownMs: number | null;
-}
-
-/** A started program with its driver session open, for more work in its page. */
-export interface DrivenProgram {
+/** A program running under WebKitWebDriver, and when its process started. */
+export interface Driven {
   session: WebDriver;
-  times: Times;
+  startedMs: number;
+  /** Ends the session and the driver; the device storage gets time to reach the disk first. */
   close(): Promise<void>;
 }
 
@@ -145,27 +143,18 @@ async function stopDriver(driver: ChildProcess): Promise<void> {
   );
 }
 
-/** Starts the program and waits for its page load (and mark); `close` ends both. */
-export async function openDriven({
+export async function startDriven({
   binary,
   args,
   env,
   browserName,
-  mark,
-}: DrivenStart): Promise<DrivenProgram> {
+}: DrivenStart): Promise<Driven> {
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
     env,
     stdio: ['ignore', 'ignore', 'ignore'],
   });
   const server = `http://127.0.0.1:${port}`;
-  let session: WebDriver | null = null;
-  const close = async () => {
-    // Give the device storage time to reach the disk before the window closes.
-    await pause(1500);
-    await session?.quit().catch(() => undefined);
-    await stopDriver(driver);
-  };
   try {
     await waitFor(
       () =>
@@ -175,48 +164,47 @@ export async function openDriven({
         ),
       'WebKitWebDriver',
     );
-    session = await new Builder()
+    const session = await new Builder()
       .usingServer(server)
       .withCapabilities({ browserName, 'webkitgtk:browserOptions': { binary, args } })
       .build();
     // The kernel keeps the first 15 bytes of a command name.
     const name = basename(binary).slice(0, 15);
     const pid = await waitFor(() => findProcess(driver.pid!, name), `the ${name} process`);
-    const startedMs = processStartMs(pid);
-    const times = await waitFor(
-      () =>
-        session!.executeScript<Times | null>(
-          `const shown = arguments[0] ? performance.getEntriesByName(arguments[0])[0] : null;
-           const [load] = performance.getEntriesByType('navigation');
-           if ((arguments[0] && !shown) || !load || !load.loadEventEnd) return null;
-           return { shownMs: shown ? performance.timeOrigin + shown.startTime : null,
-                    loadedMs: performance.timeOrigin + load.loadEventEnd };`,
-          mark ?? null,
-        ),
-      mark ? 'the to-do list' : 'the page load',
-    );
     return {
       session,
-      times: {
-        loadedMs: times.loadedMs - startedMs,
-        shownMs: times.shownMs === null ? null : times.shownMs - startedMs,
+      startedMs: processStartMs(pid),
+      close: async () => {
+        await pause(1500);
+        await session.quit().catch(() => undefined);
+        await stopDriver(driver);
       },
-      close,
     };
   } catch (failure) {
-    await close();
+    await stopDriver(driver);
     throw failure;
   }
 }
 
-/** One start of a program under WebKitWebDriver, closed again once timed. */
-export async function startDriven(start: DrivenStart): Promise<Times> {
-  const program = await openDriven(start);
-  await program.close();
-  return program.times;
+export interface PageTimes {
+  /** The page's load event, in milliseconds since the epoch. */
+  loadedMs: number;
+  /** The user-timing mark, in milliseconds since the epoch; null when none was asked for. */
+  shownMs: number | null;
 }
 
-/** tarn, signed in, under the driver until its list is on screen. */
-export function tarnStart(binary: string, env: NodeJS.ProcessEnv): DrivenStart {
-  return { binary, args: ['--automation'], env, browserName: 'Tarn', mark: LIST_SHOWN_MARK };
+/** Waits for the page's load and, when given, the user-timing mark; their wall-clock times. */
+export function pageTimes(session: WebDriver, mark: string | null): Promise<PageTimes> {
+  return waitFor(
+    () =>
+      session.executeScript<PageTimes | null>(
+        `const shown = arguments[0] ? performance.getEntriesByName(arguments[0])[0] : null;
+         const [load] = performance.getEntriesByType('navigation');
+         if ((arguments[0] && !shown) || !load || !load.loadEventEnd) return null;
+         return { shownMs: shown ? performance.timeOrigin + shown.startTime : null,
+                  loadedMs: performance.timeOrigin + load.loadEventEnd };`,
+        mark,
+      ),
+    mark ? 'the to-do list' : 'the page load',
+  );
 }
