@@ -273,6 +273,9 @@ export class TodoDocController {
 
   private update(change: Partial<TodoDocView>): void {
     if (!this.attached) return;
+    // A change to values the view already holds keeps the view, so the screen draws nothing.
+    const fields = Object.keys(change) as (keyof TodoDocView)[];
+    if (fields.every((field) => change[field] === this.view[field])) return;
     this.view = { ...this.view, ...change };
     for (const listener of [...this.listeners]) listener();
   }

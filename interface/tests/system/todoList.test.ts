@@ -13,6 +13,7 @@ import {
   openTaskMenu,
   press,
   pressKey,
+  scrollToRow,
   shownTasks,
   syncStatus,
   typeText,
@@ -259,6 +260,60 @@ describe('the to-do list', () => {
     await expect
       .poll(() => storedText(server, token, id))
       .toBe('## Current\n\n- [ ] one\n- [ ] typed before the crash');
+    await expect.poll(() => syncStatus(tarn)).toBe('synced');
+  });
+
+  it('keeps a list of 2,000 tasks working: tick, edit, drag across sections and add', async () => {
+    const numbered = (mark: string, label: string, from: number, to: number) =>
+      Array.from({ length: to - from + 1 }, (_, i) => `- [${mark}] ${label} ${from + i}`);
+    const list = (current: string[], later: string[], completed: string[]) =>
+      [
+        '## Current',
+        '',
+        ...current,
+        '',
+        '## Later',
+        '',
+        ...later,
+        '',
+        '## Recent completed',
+        '',
+        ...completed,
+      ].join('\n');
+    const current = numbered(' ', 'task', 1, 1500);
+    const later = numbered(' ', 'task', 1501, 1900);
+    const completed = numbered('x', 'done', 1, 100);
+    const { tarn, id } = await openList(list(current, later, completed));
+    const stored = () => storedText(server, token, id);
+
+    // Tick: the first task goes to the top of the completed section, 1,900 rows further down.
+    await press(tarn, 'checkbox', 'task 1');
+    current.shift();
+    completed.unshift('- [x] task 1');
+    await expect.poll(stored).toBe(list(current, later, completed));
+
+    // Edit the task that is now first.
+    await press(tarn, 'button', 'task 2');
+    await element(tarn, 'textbox', 'Task text');
+    await typeText(tarn, ' and then task 3');
+    await press(tarn, 'heading', 'Tasks');
+    current[0] = '- [ ] task 2 and then task 3';
+    await expect.poll(stored).toBe(list(current, later, completed));
+
+    // Drag the ticked task from the top of the completed section up onto its header (the
+    // header's toggle sits in the lower part of the row): it becomes the last task of Later.
+    await scrollToRow(tarn, 'button', 'Section Recent completed');
+    const header = await centreOf(tarn, await element(tarn, 'button', 'Section Recent completed'));
+    await drag(tarn, await element(tarn, 'button', 'task 1'), { x: header.x, y: header.y - 12 });
+    completed.shift();
+    later.push('- [x] task 1');
+    await expect.poll(stored).toBe(list(current, later, completed));
+
+    // Add a task to Later: it comes after that section's last task.
+    await scrollToRow(tarn, 'button', 'Section Later');
+    await addTask(tarn, 'Later', 'a new one');
+    later.push('- [ ] a new one');
+    await expect.poll(stored).toBe(list(current, later, completed));
     await expect.poll(() => syncStatus(tarn)).toBe('synced');
   });
 });
