@@ -19,6 +19,7 @@ import {
 import { CSS, getEventCoordinates } from '@dnd-kit/utilities';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { FONTS } from '../foundation/fonts';
+import { readableColumn } from '../foundation/readableColumn';
 import { useTheme } from '../foundation/theme';
 import type { FlatEntry } from './flatOrder';
 import { HoldPointerSensor } from './holdPointerSensor';
@@ -26,6 +27,8 @@ import type { PressGuard } from './pressGuard';
 import { SectionHeader } from './SectionHeader';
 import { TaskRow } from './TaskRow';
 import { flatOrderOf, type TodoRow } from './todoRows';
+
+const LIST_COLUMN = readableColumn();
 
 /** A row must be held this long before it can be dragged. */
 export const HOLD_TO_DRAG_MS = 100;
@@ -119,7 +122,8 @@ export function TodoList(props: TodoListProps) {
           data-todo-scroll=""
           style={{ flex: 1, minHeight: 0, overflowY: 'auto', padding: '0 20px 32px' }}
         >
-          <div role="list">
+          {/* The scroll bar stays at the window's edge; the rows keep a readable width. */}
+          <div role="list" style={LIST_COLUMN}>
             {rows.map((row) => (
               <SortableRow
                 key={row.key}
