@@ -210,28 +210,29 @@ test('the list scrolls by itself while a task is dragged near its bottom edge', 
 });
 
 // A desktop window gets maximised: the rows keep a readable width in the middle of it, with the
-// title, the sync badge and each section's count and add button over the same column.
+// title, the account button and each section's count and add button over the same column.
 test('on a wide window the list keeps a readable column in the middle', async ({ page }) => {
   await page.setViewportSize({ width: 1280, height: 800 });
   await openList(page, LIST);
-  const title = (await page.getByRole('button', { name: 'Section Current' }).boundingBox())!;
-  const add = (await page.getByRole('button', { name: 'Add a task in Current' }).boundingBox())!;
-  const heading = (await page.getByRole('heading', { level: 1 }).boundingBox())!;
-  const account = (await page.getByRole('button', { name: /^Account/ }).boundingBox())!;
-  const rowBox = (await row(page, 'one').boundingBox())!;
-  expect(add.x + add.width - title.x).toBeLessThanOrEqual(640);
-  // Centred: as much room on the left of the column as on its right.
-  expect(Math.abs(title.x - (1280 - (add.x + add.width)))).toBeLessThanOrEqual(20);
-  expect(Math.abs(heading.x - title.x)).toBeLessThanOrEqual(1);
-  expect(Math.abs(account.x + account.width - (add.x + add.width))).toBeLessThanOrEqual(1);
-  expect(Math.abs(rowBox.x - title.x)).toBeLessThanOrEqual(1);
+  const box = async (locator: Locator) => (await locator.boundingBox())!;
+  const column = await box(row(page, 'one'));
+  expect(column.width).toBe(640);
+  expect(column.x).toBe((1280 - 640) / 2);
+  const right = column.x + column.width;
+  expect((await box(page.getByRole('heading', { level: 1 }))).x).toBe(column.x);
+  expect((await box(page.getByRole('button', { name: 'Section Current' }))).x).toBe(column.x);
+  // The buttons' touch areas reach a few pixels past the edge of what they sit on.
+  for (const button of [
+    page.getByRole('button', { name: 'Add a task in Current' }),
+    page.getByRole('button', { name: /^Account/ }),
+  ]) {
+    const edge = await box(button);
+    expect(Math.abs(edge.x + edge.width - right)).toBeLessThanOrEqual(8);
+  }
 
   // On a narrow window the column takes the whole width, as before.
   await page.setViewportSize({ width: 460, height: 800 });
-  const narrowAdd = (await page
-    .getByRole('button', { name: 'Add a task in Current' })
-    .boundingBox())!;
-  expect(narrowAdd.x + narrowAdd.width).toBeGreaterThan(460 - 30);
+  await expect.poll(async () => (await box(row(page, 'one'))).width).toBe(460 - 40);
 });
 
 test('scrolling up past the top with the wheel refreshes the list', async ({ page }) => {

@@ -253,23 +253,25 @@ describe('the window', () => {
     app = await TarnApp.start({ binary: installed });
     await app.stop();
     mkdirSync(dirname(windowFile(app)), { recursive: true });
-    writeFileSync(windowFile(app), 'width=600\nheight=500\nx=5000\ny=4000\nmaximized=0\n');
+    writeFileSync(windowFile(app), 'width=600\nheight=560\nx=5000\ny=4000\nmaximized=0\n');
     await app.restart();
     const [screenWidth, screenHeight] = await app.execute<[number, number]>(
       'return [screen.width, screen.height];',
     );
     expect(await app.driver.manage().window().getRect()).toEqual({
       x: Math.floor((screenWidth - 600) / 2),
-      y: Math.floor((screenHeight - 500) / 2),
+      y: Math.floor((screenHeight - 560) / 2),
       width: 600,
-      height: 500,
+      height: 560,
     });
   });
 
   it('quits on the app.quit action, which Ctrl+Q is bound to', async () => {
     app = await TarnApp.start({ binary: installed });
     expect(tarnProcessesInSession()).toHaveLength(1);
-    await run('gdbus', [
+    await run('timeout', [
+      '10',
+      'gdbus',
       'call',
       '--session',
       '--dest',
