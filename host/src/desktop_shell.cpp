@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "color_scheme.h"
@@ -22,15 +21,14 @@ void follow_color_scheme() {
   if (settings == nullptr) return;
   gboolean theme_default = FALSE;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &theme_default, nullptr);
-  // Lives as long as the process.
-  static ColorSchemeWatch* watch = new ColorSchemeWatch([settings, theme_default](ColorScheme scheme) {
+  // Made once, in the first instance's start-up; it lives as long as the process.
+  static ColorSchemeWatch watch([settings, theme_default](ColorScheme scheme) {
     gboolean dark = scheme == ColorScheme::prefer_dark    ? TRUE
                     : scheme == ColorScheme::prefer_light ? FALSE
                                                           : theme_default;
     // The web view follows this setting too: the page's prefers-color-scheme changes with it.
     g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
   });
-  (void)watch;
 }
 
 void add_quit_action(GtkApplication* app) {
