@@ -194,6 +194,7 @@ describe('links', () => {
     expect(second).toEqual({ code: 0, stderr: '' });
     expect(await handedAddresses(app)).toEqual([`tarn://note/${noteId}`]);
     await expect.poll(() => selectedTab(app!)).toBe('notes');
+    await element(app, 'heading', 'Packing list');
     expect(tarnProcessesInSession()).toEqual(before);
 
     // A shareable address is handed over in the app's own form; anything else is refused with
@@ -218,8 +219,8 @@ describe('links', () => {
     const noteId = await makeNote(server, 'Reading list');
     // Signed in from the keyring this time, with the link on the command line.
     await app.restart({ args: [`tarn://note/${noteId}`] });
-    await element(app, 'tab', 'notes');
-    await expect.poll(() => selectedTab(app!)).toBe('notes');
+    await element(app, 'heading', 'Reading list');
+    expect(await selectedTab(app)).toBe('notes');
   });
 });
 
