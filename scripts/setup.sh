@@ -12,6 +12,7 @@ DEBIAN_PACKAGES=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools at-spi2-core locales
   webkit2gtk-driver chromium chromium-driver
   wrk hyperfine
+  dpkg-dev file desktop-file-utils appstream xdg-utils libglib2.0-bin
 )
 # The machine's Node.js (20, with its own npm) is used when present; Debian's otherwise.
 command -v npm >/dev/null 2>&1 || DEBIAN_PACKAGES+=(nodejs npm)

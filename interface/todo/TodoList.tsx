@@ -21,6 +21,7 @@ import { CSS, getEventCoordinates } from '@dnd-kit/utilities';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type FocusEvent } from 'react';
 import { FONTS } from '../foundation/fonts';
+import { readableColumn } from '../foundation/readableColumn';
 import { useTheme } from '../foundation/theme';
 import type { FlatEntry } from './flatOrder';
 import { HoldPointerSensor } from './holdPointerSensor';
@@ -35,6 +36,8 @@ import {
   layoutHeight,
   withPinned,
 } from './visibleRows';
+
+const LIST_COLUMN = readableColumn();
 
 /** A row must be held this long before it can be dragged. */
 export const HOLD_TO_DRAG_MS = 100;
@@ -221,7 +224,11 @@ function VisibleRows({ rows, activeKey, editingId, handlers }: VisibleRowsProps)
         padding: '0 20px',
       }}
     >
-      <div role="list" style={{ position: 'relative', height: virtualizer.getTotalSize() }}>
+      {/* The scroll bar stays at the window's edge; the rows keep a readable width. */}
+      <div
+        role="list"
+        style={{ ...LIST_COLUMN, position: 'relative', height: virtualizer.getTotalSize() }}
+      >
         {virtualizer.getVirtualItems().map(({ index, start }) => {
           const row = rows[index]!;
           const editing = row.kind === 'task' && row.task.id === editingId;

@@ -4,6 +4,7 @@ import { BusyIndicator } from '../foundation/BusyIndicator';
 import { Centered } from '../foundation/Centered';
 import { confirmDestructive } from '../foundation/dialogs';
 import { FONTS } from '../foundation/fonts';
+import { readableColumn } from '../foundation/readableColumn';
 import type { TodoScreenProps } from '../foundation/screens';
 import { t } from '../foundation/text';
 import { useTheme } from '../foundation/theme';
@@ -164,6 +165,7 @@ export function TodoScreen({ visible = true }: Partial<TodoScreenProps>) {
     >
       <header
         style={{
+          ...readableColumn(20),
           display: 'flex',
           alignItems: 'center',
           gap: 12,

@@ -209,6 +209,32 @@ test('the list scrolls by itself while a task is dragged near its bottom edge', 
   await page.mouse.up();
 });
 
+// A desktop window gets maximised: the rows keep a readable width in the middle of it, with the
+// title, the account button and each section's count and add button over the same column.
+test('on a wide window the list keeps a readable column in the middle', async ({ page }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openList(page, LIST);
+  const box = async (locator: Locator) => (await locator.boundingBox())!;
+  const column = await box(row(page, 'one'));
+  expect(column.width).toBe(640);
+  expect(column.x).toBe((1280 - 640) / 2);
+  const right = column.x + column.width;
+  expect((await box(page.getByRole('heading', { level: 1 }))).x).toBe(column.x);
+  expect((await box(page.getByRole('button', { name: 'Section Current' }))).x).toBe(column.x);
+  // The buttons' touch areas reach a few pixels past the edge of what they sit on.
+  for (const button of [
+    page.getByRole('button', { name: 'Add a task in Current' }),
+    page.getByRole('button', { name: /^Account/ }),
+  ]) {
+    const edge = await box(button);
+    expect(Math.abs(edge.x + edge.width - right)).toBeLessThanOrEqual(8);
+  }
+
+  // On a narrow window the column takes the whole width, as before.
+  await page.setViewportSize({ width: 460, height: 800 });
+  await expect.poll(async () => (await box(row(page, 'one'))).width).toBe(460 - 40);
+});
+
 test('scrolling up past the top with the wheel refreshes the list', async ({ page }) => {
   const id = await openList(page, LIST);
   await writeOnServer(devserver, host.accessToken, id, '## Current\n\n- [ ] from elsewhere');
