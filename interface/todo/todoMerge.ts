@@ -1,0 +1,199 @@
+// Merging a to-do text changed on this device with the server's copy changed elsewhere, line
+// by line, since tasks are lines. The three-way merge itself is node-diff3's; what is ours is
+// how a clash is settled: nothing typed on either side may be dropped, so where both sides
+// changed the same lines both versions stay, this device's first.
+
+import { diff3Merge, diffComm, diffIndices } from 'node-diff3';
+
+/** The server copy that a local text was built on. */
+export interface MergeBase {
+  /** The copy's text, as the server returned it. */
+  readonly text: string;
+  /**
+   * When the copy came from this device's own write: the text sent, which the server stored in
+   * its own form as `text`. The local text grew from this one, not from `text`.
+   */
+  readonly sent?: string;
+}
+
+type Side = 'local' | 'server';
+
+/** One change of one side: base lines [start, end) replaced by `lines`. */
+interface Hunk {
+  readonly side: Side;
+  readonly start: number;
+  readonly end: number;
+  readonly lines: readonly string[];
+}
+
+/** How a clash is settled: keep both versions, or this device's alone. */
+type Settle = 'both' | 'local';
+
+function hunksOf(side: Side, base: string[], changed: string[]): Hunk[] {
+  return diffIndices(base, changed).map(({ buffer1: [start, length], buffer2Content }) => ({
+    side,
+    start,
+    end: start + length,
+    lines: buffer2Content,
+  }));
+}
+
+// Two changes clash when they touch a common base line, or insert at the same place, or one
+// inserts inside the lines the other replaced. Changes that only meet at an edge (a task added
+// right after a heading renamed elsewhere) do not clash: both apply.
+function clash(a: Hunk, b: Hunk): boolean {
+  if (a.side === b.side) return false;
+  const aInserts = a.start === a.end;
+  const bInserts = b.start === b.end;
+  if (aInserts && bInserts) return a.start === b.start;
+  if (aInserts) return b.start < a.start && a.start < b.end;
+  if (bInserts) return a.start < b.start && b.start < a.end;
+  return a.start < b.end && b.start < a.end;
+}
+
+/** Groups the hunks into clusters of changes that clash with each other, in base order. */
+function clusters(hunks: Hunk[]): Hunk[][] {
+  let groups: Hunk[][] = [];
+  for (const hunk of hunks) {
+    const touched = (group: Hunk[]) => group.some((other) => clash(hunk, other));
+    groups = [
+      ...groups.filter((group) => !touched(group)),
+      [...groups.filter(touched).flat(), hunk],
+    ];
+  }
+  const start = (group: Hunk[]) => Math.min(...group.map((hunk) => hunk.start));
+  const end = (group: Hunk[]) => Math.max(...group.map((hunk) => hunk.end));
+  return groups.sort((a, b) => start(a) - start(b) || end(a) - end(b));
+}
+
+/** The lines of `base` from `start` to `end` with the given hunks of one side applied. */
+function applied(base: string[], start: number, end: number, hunks: Hunk[]): string[] {
+  const out: string[] = [];
+  let at = start;
+  for (const hunk of [...hunks].sort((a, b) => a.start - b.start)) {
+    out.push(...base.slice(at, hunk.start), ...hunk.lines);
+    at = hunk.end;
+  }
+  out.push(...base.slice(at, end));
+  return out;
+}
+
+/** `lines` without one occurrence of each line of `taken`, in order. */
+function without(lines: string[], taken: readonly string[]): string[] {
+  const left = new Map<string, number>();
+  for (const line of taken) left.set(line, (left.get(line) ?? 0) + 1);
+  return lines.filter((line) => {
+    const count = left.get(line) ?? 0;
+    if (count > 0) left.set(line, count - 1);
+    return count === 0;
+  });
+}
+
+/**
+ * Settles one conflict region of diff3: changes that do not clash both apply; where they clash,
+ * this device's version comes first, followed by the lines the server added there that this
+ * device does not have already (so two identical additions stay one).
+ */
+function settleRegion(base: string[], local: string[], server: string[], how: Settle): string[] {
+  const hunks = [...hunksOf('local', base, local), ...hunksOf('server', base, server)].sort(
+    // An insertion goes before a change that starts at the same line.
+    (a, b) => a.start - b.start || a.end - b.end,
+  );
+  const out: string[] = [];
+  let at = 0;
+  for (const group of clusters(hunks)) {
+    const start = Math.min(...group.map((hunk) => hunk.start));
+    const end = Math.max(...group.map((hunk) => hunk.end));
+    out.push(...base.slice(at, start));
+    at = end;
+    const mine = applied(
+      base,
+      start,
+      end,
+      group.filter((hunk) => hunk.side === 'local'),
+    );
+    const theirs = applied(
+      base,
+      start,
+      end,
+      group.filter((hunk) => hunk.side === 'server'),
+    );
+    const sides = new Set(group.map((hunk) => hunk.side));
+    if (!sides.has('local')) out.push(...theirs);
+    else if (!sides.has('server') || how === 'local') out.push(...mine);
+    else {
+      const shared = base.slice(start, end);
+      out.push(...mine, ...without(without(theirs, shared), without(mine, shared)));
+    }
+  }
+  out.push(...base.slice(at));
+  return out;
+}
+
+function mergeLines(base: string[], local: string[], server: string[], how: Settle): string[] {
+  const out: string[] = [];
+  for (const region of diff3Merge(local, base, server)) {
+    if (region.ok) out.push(...region.ok);
+    else if (region.conflict) {
+      const { o, a, b } = region.conflict;
+      out.push(...settleRegion(o, a, b, how));
+    }
+  }
+  return out;
+}
+
+/**
+ * A text as its lines and whether it ends with a line feed. The final line feed is kept apart:
+ * Outline drops it, and as an empty last line it would pair with any blank line of the other
+ * text and pull the lines around it out of place.
+ */
+interface Lines {
+  readonly lines: string[];
+  readonly finalBreak: boolean;
+}
+
+function linesOf(text: string): Lines {
+  const finalBreak = text.endsWith('\n');
+  return { lines: (finalBreak ? text.slice(0, -1) : text).split('\n'), finalBreak };
+}
+
+/** Merges two texts with a common base; a changed final line feed on one side is taken. */
+function merged(base: Lines, local: Lines, server: Lines, how: Settle): Lines {
+  return {
+    lines: mergeLines(base.lines, local.lines, server.lines, how),
+    finalBreak: local.finalBreak !== base.finalBreak ? local.finalBreak : server.finalBreak,
+  };
+}
+
+const textOf = ({ lines, finalBreak }: Lines): string =>
+  lines.join('\n') + (finalBreak ? '\n' : '');
+
+/** The lines two texts have in common, in order: the base of two texts whose base is unknown. */
+function commonLines(a: Lines, b: Lines): Lines {
+  return {
+    lines: diffComm(a.lines, b.lines).flatMap((part) => part.common ?? []),
+    finalBreak: a.finalBreak && b.finalBreak,
+  };
+}
+
+/**
+ * Merges `local`, built on `base`, into the server's current text `server`. What changed on
+ * one side only is taken; where both changed the same lines both versions stay, the local one
+ * first. When the base is the server's rewriting of text this device sent, the local changes
+ * are first carried over onto that rewriting, so the rewriting itself counts as no change.
+ * Without a base (`null`), the lines the two texts share serve as one: nothing either side has
+ * is dropped, at the price of a line changed on one side appearing in both versions.
+ */
+export function mergeTodoText(base: MergeBase | null, local: string, server: string): string {
+  const theirs = linesOf(server);
+  if (base === null) {
+    const mine = linesOf(local);
+    return textOf(merged(commonLines(mine, theirs), mine, theirs, 'both'));
+  }
+  const origin = linesOf(base.text);
+  const mine =
+    base.sent === undefined || base.sent === base.text
+      ? linesOf(local)
+      : merged(linesOf(base.sent), linesOf(local), origin, 'local');
+  return textOf(merged(origin, mine, theirs, 'both'));
+}
