@@ -174,6 +174,18 @@ describe('merging a local change with one made elsewhere', () => {
       },
     ],
     [
+      'server rewrote a line this device sent, then it was edited there: still one task',
+      {
+        base: {
+          text: lines('## Current⏎⏎- [ ] C:\\\\dir⏎- [ ] b'),
+          sent: lines('## Current⏎- [ ] C:\\dir⏎- [ ] b'),
+        },
+        local: lines('## Current⏎- [ ] C:\\dir⏎- [ ] b, edited here'),
+        server: lines('## Current⏎⏎- [ ] C:\\\\dir, edited there⏎- [ ] b'),
+        merged: lines('## Current⏎⏎- [ ] C:\\\\dir, edited there⏎- [ ] b, edited here'),
+      },
+    ],
+    [
       'no base known: everything on either side stays, a task ticked here in both states',
       {
         base: null,
@@ -201,6 +213,9 @@ describe('merging a local change with one made elsewhere', () => {
     );
   });
 });
+
+/** The lines of a text; the empty text has none. */
+const linesOf = (text: string): string[] => (text === '' ? [] : text.split('\n'));
 
 /** How many times each line occurs. */
 function counts(lineList: readonly string[]): Map<string, number> {
@@ -236,12 +251,14 @@ describe('the merge, for any three texts', () => {
   it('loses no line that either side added, and invents none', () => {
     fc.assert(
       fc.property(threeTexts, ([base, local, server]) => {
-        const merged = mergeTodoText({ text: base }, local, server).split('\n');
-        const [b, l, s, m] = [base, local, server].map((t) => t.split('\n')).concat([merged]);
+        const merged = mergeTodoText({ text: base }, local, server);
+        const [b, l, s, m] = [base, local, server, merged].map(linesOf);
         const inBase = counts(b!);
         const found = counts(m!);
         for (const side of [l!, s!]) {
           for (const [added, count] of counts(side)) {
+            // A text of nothing but one empty line is the empty text.
+            if (merged === '' && added === '') continue;
             const wanted = count - (inBase.get(added) ?? 0);
             expect(found.get(added) ?? 0).toBeGreaterThanOrEqual(wanted);
           }
@@ -249,7 +266,7 @@ describe('the merge, for any three texts', () => {
         const known = new Set([...b!, ...l!, ...s!]);
         for (const out of m!) expect(known.has(out)).toBe(true);
       }),
-      { numRuns: 500 },
+      { numRuns: 2000 },
     );
   });
 
@@ -266,9 +283,9 @@ describe('the merge, for any three texts', () => {
   it('without a base keeps every line of both sides', () => {
     fc.assert(
       fc.property(text, text, (local, server) => {
-        const found = counts(mergeTodoText(null, local, server).split('\n'));
+        const found = counts(linesOf(mergeTodoText(null, local, server)));
         for (const side of [local, server]) {
-          for (const [kept, count] of counts(side.split('\n'))) {
+          for (const [kept, count] of counts(linesOf(side))) {
             expect(found.get(kept) ?? 0).toBeGreaterThanOrEqual(count);
           }
         }

@@ -153,6 +153,8 @@ interface Lines {
 }
 
 function linesOf(text: string): Lines {
+  // An empty text has no lines, rather than one empty line that a merge would carry along.
+  if (text === '') return { lines: [], finalBreak: false };
   const finalBreak = text.endsWith('\n');
   return { lines: (finalBreak ? text.slice(0, -1) : text).split('\n'), finalBreak };
 }
