@@ -303,65 +303,47 @@ function shownTasks(doc: TodoDoc) {
 
 describe('the merge against a server that rewrites what it stores', () => {
   const titles = { current: 'Current', completed: 'Recent completed' };
-  const start = fc
-    .constantFrom('', 'Some notes above the list\n\n')
-    .map((preface) => parseTodoDoc(outlineCanonical(preface + initialTodoText(titles))));
+  const steps = fc.array(step, { maxLength: 6 });
+  /** A list written after some changes, and the base that write leaves: the server's form. */
+  const written = fc
+    .tuple(fc.constantFrom('', 'Some notes above the list\n\n'), steps)
+    .map(([preface, changes]) => {
+      const start = parseTodoDoc(outlineCanonical(preface + initialTodoText(titles)));
+      const sentDoc = changes.reduce(perform, start);
+      const sent = serializeTodoDoc(sentDoc);
+      return { sentDoc, base: { text: outlineCanonical(sent), sent } };
+    });
 
   it('takes the rewriting of its own text as no change: nothing doubles, nothing is lost', () => {
     fc.assert(
-      fc.property(
-        start,
-        fc.array(step, { maxLength: 6 }),
-        fc.array(step, { maxLength: 6 }),
-        (doc, saved, after) => {
-          const sentDoc = saved.reduce(perform, doc);
-          const sent = serializeTodoDoc(sentDoc);
-          const stored = outlineCanonical(sent);
-          const localDoc = after.reduce(perform, sentDoc);
-          const merged = mergeTodoText({ text: stored, sent }, serializeTodoDoc(localDoc), stored);
-          expect(shownTasks(parseTodoDoc(merged))).toEqual(shownTasks(localDoc));
-        },
-      ),
+      fc.property(written, steps, ({ sentDoc, base }, after) => {
+        const localDoc = after.reduce(perform, sentDoc);
+        const merged = mergeTodoText(base, serializeTodoDoc(localDoc), base.text);
+        expect(shownTasks(parseTodoDoc(merged))).toEqual(shownTasks(localDoc));
+      }),
     );
   });
 
   it('keeps the tasks added on both sides after the rewriting', () => {
     fc.assert(
-      fc.property(
-        start,
-        fc.array(step, { maxLength: 6 }),
-        fc.array(step, { maxLength: 6 }),
-        fc.array(step, { maxLength: 6 }),
-        (doc, saved, here, there) => {
-          const sentDoc = saved.reduce(perform, doc);
-          const sent = serializeTodoDoc(sentDoc);
-          const stored = outlineCanonical(sent);
-          const storedDoc = parseTodoDoc(stored);
-          const local = here.reduce(perform, sentDoc);
-          const server = parseTodoDoc(
-            outlineCanonical(serializeTodoDoc(there.reduce(perform, storedDoc))),
-          );
-          const merged = shownTasks(
-            parseTodoDoc(
-              mergeTodoText(
-                { text: stored, sent },
-                serializeTodoDoc(local),
-                serializeTodoDoc(server),
-              ),
-            ),
-          );
-          const found = counts(merged);
-          for (const [side, before] of [
-            [local, sentDoc],
-            [server, storedDoc],
-          ] as const) {
-            const had = counts(shownTasks(before));
-            for (const [task, count] of counts(shownTasks(side))) {
-              expect(found.get(task) ?? 0).toBeGreaterThanOrEqual(count - (had.get(task) ?? 0));
-            }
+      fc.property(written, steps, steps, ({ sentDoc, base }, here, there) => {
+        const storedDoc = parseTodoDoc(base.text);
+        const local = here.reduce(perform, sentDoc);
+        const server = parseTodoDoc(
+          outlineCanonical(serializeTodoDoc(there.reduce(perform, storedDoc))),
+        );
+        const merged = mergeTodoText(base, serializeTodoDoc(local), serializeTodoDoc(server));
+        const found = counts(shownTasks(parseTodoDoc(merged)));
+        for (const [side, before] of [
+          [local, sentDoc],
+          [server, storedDoc],
+        ] as const) {
+          const had = counts(shownTasks(before));
+          for (const [task, count] of counts(shownTasks(side))) {
+            expect(found.get(task) ?? 0).toBeGreaterThanOrEqual(count - (had.get(task) ?? 0));
           }
-        },
-      ),
+        }
+      }),
     );
   });
 });

@@ -29,6 +29,11 @@ interface Hunk {
 /** How a clash is settled: keep both versions, or this device's alone. */
 type Settle = 'both' | 'local';
 
+/** Adds lines at the end of `out`; long lists are never spread into one call's arguments. */
+function append(out: string[], ...parts: (readonly string[])[]): void {
+  for (const part of parts) for (const line of part) out.push(line);
+}
+
 function hunksOf(side: Side, base: string[], changed: string[]): Hunk[] {
   return diffIndices(base, changed).map(({ buffer1: [start, length], buffer2Content }) => ({
     side,
@@ -71,10 +76,10 @@ function applied(base: string[], start: number, end: number, hunks: Hunk[]): str
   const out: string[] = [];
   let at = start;
   for (const hunk of [...hunks].sort((a, b) => a.start - b.start)) {
-    out.push(...base.slice(at, hunk.start), ...hunk.lines);
+    append(out, base.slice(at, hunk.start), hunk.lines);
     at = hunk.end;
   }
-  out.push(...base.slice(at, end));
+  append(out, base.slice(at, end));
   return out;
 }
 
@@ -104,7 +109,7 @@ function settleRegion(base: string[], local: string[], server: string[], how: Se
   for (const group of clusters(hunks)) {
     const start = Math.min(...group.map((hunk) => hunk.start));
     const end = Math.max(...group.map((hunk) => hunk.end));
-    out.push(...base.slice(at, start));
+    append(out, base.slice(at, start));
     at = end;
     const mine = applied(
       base,
@@ -119,25 +124,108 @@ function settleRegion(base: string[], local: string[], server: string[], how: Se
       group.filter((hunk) => hunk.side === 'server'),
     );
     const sides = new Set(group.map((hunk) => hunk.side));
-    if (!sides.has('local')) out.push(...theirs);
-    else if (!sides.has('server') || how === 'local') out.push(...mine);
+    if (!sides.has('local')) append(out, theirs);
+    else if (!sides.has('server') || how === 'local') append(out, mine);
     else {
       const shared = base.slice(start, end);
-      out.push(...mine, ...without(without(theirs, shared), without(mine, shared)));
+      append(out, mine, without(without(theirs, shared), without(mine, shared)));
     }
   }
-  out.push(...base.slice(at));
+  append(out, base.slice(at));
   return out;
+}
+
+function sameLines(a: readonly string[], b: readonly string[]): boolean {
+  return a.length === b.length && a.every((line, index) => line === b[index]);
+}
+
+/** Merges one stretch of the three texts with the library, settling its conflicts. */
+function mergeStretch(base: string[], local: string[], server: string[], how: Settle): string[] {
+  // What one side left as it was is the other side's (most stretches between anchors are empty).
+  if (sameLines(local, base)) return server;
+  if (sameLines(server, base)) return local;
+  const out: string[] = [];
+  for (const region of diff3Merge(local, base, server)) {
+    if (region.ok) append(out, region.ok);
+    else if (region.conflict) {
+      const { o, a, b } = region.conflict;
+      append(out, settleRegion(o, a, b, how));
+    }
+  }
+  return out;
+}
+
+type Anchor = readonly [base: number, local: number, server: number];
+
+/** Each line that occurs exactly once in `lines`, with its index, in order. */
+function singleLines(lines: string[]): Map<string, number> {
+  const at = new Map<string, number>();
+  const repeated = new Set<string>();
+  lines.forEach((line, index) => {
+    if (at.has(line)) repeated.add(line);
+    else at.set(line, index);
+  });
+  for (const line of repeated) at.delete(line);
+  return at;
+}
+
+/** The longest run of `anchors`, kept in order, whose member `side` increases (patience sorting). */
+function increasing(anchors: Anchor[], side: 1 | 2): Anchor[] {
+  const tails: number[] = [];
+  const before: number[] = [];
+  anchors.forEach((anchor, index) => {
+    let low = 0;
+    let high = tails.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (anchors[tails[middle]!]![side] < anchor[side]) low = middle + 1;
+      else high = middle;
+    }
+    before[index] = low > 0 ? tails[low - 1]! : -1;
+    tails[low] = index;
+  });
+  const run: Anchor[] = [];
+  for (let index = tails.at(-1) ?? -1; index >= 0; index = before[index]!)
+    run.push(anchors[index]!);
+  return run.reverse();
+}
+
+/**
+ * Lines that occur exactly once in each of the three texts, in the same order in all three:
+ * lines that neither side touched. The merge cuts the texts at them and hands the library the
+ * stretches in between, whose diff costs the square of their length; task lines are mostly
+ * unique, so the stretches are short even in a list of thousands of tasks.
+ */
+function anchorsOf(base: string[], local: string[], server: string[]): Anchor[] {
+  const inLocal = singleLines(local);
+  const inServer = singleLines(server);
+  const shared: Anchor[] = [];
+  for (const [line, index] of singleLines(base)) {
+    const localIndex = inLocal.get(line);
+    const serverIndex = inServer.get(line);
+    if (localIndex !== undefined && serverIndex !== undefined) {
+      shared.push([index, localIndex, serverIndex]);
+    }
+  }
+  return increasing(increasing(shared, 1), 2);
+}
+
+/** The stretches before, between and after the anchors; `to` is the anchor that ends each. */
+function* stretches(anchors: Anchor[], end: Anchor) {
+  let from: Anchor = [0, 0, 0];
+  for (const to of [...anchors, end]) {
+    yield { from, to, last: to === end };
+    from = [to[0] + 1, to[1] + 1, to[2] + 1];
+  }
 }
 
 function mergeLines(base: string[], local: string[], server: string[], how: Settle): string[] {
   const out: string[] = [];
-  for (const region of diff3Merge(local, base, server)) {
-    if (region.ok) out.push(...region.ok);
-    else if (region.conflict) {
-      const { o, a, b } = region.conflict;
-      out.push(...settleRegion(o, a, b, how));
-    }
+  const anchors = anchorsOf(base, local, server);
+  for (const { from, to, last } of stretches(anchors, [base.length, local.length, server.length])) {
+    const stretch = (lines: string[], side: 0 | 1 | 2) => lines.slice(from[side], to[side]);
+    append(out, mergeStretch(stretch(base, 0), stretch(local, 1), stretch(server, 2), how));
+    if (!last) out.push(base[to[0]]!);
   }
   return out;
 }
@@ -172,10 +260,15 @@ const textOf = ({ lines, finalBreak }: Lines): string =>
 
 /** The lines two texts have in common, in order: the base of two texts whose base is unknown. */
 function commonLines(a: Lines, b: Lines): Lines {
-  return {
-    lines: diffComm(a.lines, b.lines).flatMap((part) => part.common ?? []),
-    finalBreak: a.finalBreak && b.finalBreak,
-  };
+  const lines: string[] = [];
+  // Cut at the lines found once in each, as the merge does, with `a` standing in for the base.
+  const anchors = anchorsOf(a.lines, a.lines, b.lines);
+  for (const { from, to, last } of stretches(anchors, [a.lines.length, 0, b.lines.length])) {
+    const parts = diffComm(a.lines.slice(from[0], to[0]), b.lines.slice(from[2], to[2]));
+    for (const part of parts) append(lines, part.common ?? []);
+    if (!last) lines.push(a.lines[to[0]]!);
+  }
+  return { lines, finalBreak: a.finalBreak && b.finalBreak };
 }
 
 /**
