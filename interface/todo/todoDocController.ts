@@ -99,6 +99,8 @@ export class TodoDocController {
   private keptMoving = false;
   /** Save runs waiting for the user to finish, before they change the list under them. */
   private freeWaiters: (() => void)[] = [];
+  /** Writes that succeeded so far; tells a poll that its copy predates one. */
+  private writes = 0;
   private saveRun: Promise<SaveOutcome> | null = null;
   private debounce: ReturnType<typeof setTimeout> | undefined;
   /** Drops the answers of a load that a newer load has replaced. */
@@ -214,6 +216,7 @@ export class TodoDocController {
       hasPendingWrite: this.pending !== null,
     });
     if (!allowed) return;
+    const writesBefore = this.writes;
     let copy: ServerCopy;
     try {
       copy = await this.fetch();
@@ -221,6 +224,8 @@ export class TodoDocController {
       this.update({ quiet: this.view.quiet + 1 });
       return;
     }
+    // A write that ended while the copy was on its way made it older than what is shown.
+    if (this.writes !== writesBefore) return;
     if (copy.text === this.lastSeen) {
       // The same text, perhaps at a newer revision: the next write names that one.
       if (this.pending === null) this.base = copy.base;
@@ -228,8 +233,8 @@ export class TodoDocController {
     } else if (shouldApply({ busy: this.busy, hasPendingWrite: this.pending !== null })) {
       this.apply(copy, { quiet: 0 });
     } else {
-      // Text pending now was typed while the copy was on its way: it overwrites that copy, which
-      // must not be shown later either, once the text is saved.
+      // Text pending now was typed while the copy was on its way: its write merges into the
+      // server's copy, so this one must not be shown later, when it would undo that text.
       this.deferred = this.pending === null ? copy : null;
       this.update({ quiet: 0 });
     }
@@ -441,6 +446,7 @@ export class TodoDocController {
         continue;
       }
       conflicts = 0;
+      this.writes += 1;
       this.base = baseAfterWrite(answer, text);
       // A change made while the write was out is still pending and goes with the next one.
       if (this.pending === text) {

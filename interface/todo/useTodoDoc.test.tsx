@@ -515,6 +515,29 @@ describe('polling', () => {
     expect(shownText()).toBe(merged);
   });
 
+  it('drops a server copy fetched before a write that ended while it was on its way', async () => {
+    const { current, shownText } = await opened();
+    // The server answers the poll at once; the answer is slow to arrive.
+    let release = () => undefined as void;
+    const arrived = new Promise<void>((resolve) => (release = resolve));
+    const answer = host.outline.answer.bind(host.outline);
+    host.outline.answer = async (method, body) => {
+      const result = await answer(method, body);
+      if (method === 'documents.info') await arrived;
+      return result;
+    };
+    await advance(POLL_MS);
+    await tick(current(), 'a');
+    await advance(SAVE_DEBOUNCE_MS);
+    expect(current().status).toBe('synced');
+    release();
+    await settle();
+    expect(shownText()).toContain('- [x] a');
+    await tick(current(), 'b');
+    await advance(SAVE_DEBOUNCE_MS);
+    expect(calls('documents.update').map((call) => call.body.lastRevision)).toEqual([2, 3]);
+  });
+
   it('never shows a server copy fetched before a local change', async () => {
     const { document, current, rerender, shownText } = await opened();
     host.outline.document(document.id)!.text = 'changed elsewhere';

@@ -189,7 +189,8 @@ export class FakeOutline {
         );
       case 'documents.info': {
         const document = this.document(String(body.id));
-        return document ? ok(document) : NOT_FOUND();
+        // A copy, as a real answer is: later changes on the server do not reach it.
+        return document ? ok({ ...document }) : NOT_FOUND();
       }
       case 'documents.update': {
         const document = this.document(String(body.id));
