@@ -484,9 +484,9 @@ export class TodoDocController {
     if (merged === copy.text) {
       // Everything typed here is on the server already.
       this.pending = null;
+      this.apply(copy);
       await clearWrite(this.documentId);
       void refreshSyncState();
-      this.apply(copy);
       return null;
     }
     this.update({ title: copy.title, doc: this.shown(merged) });

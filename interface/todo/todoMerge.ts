@@ -111,18 +111,15 @@ function settleRegion(base: string[], local: string[], server: string[], how: Se
     const end = Math.max(...group.map((hunk) => hunk.end));
     append(out, base.slice(at, start));
     at = end;
-    const mine = applied(
-      base,
-      start,
-      end,
-      group.filter((hunk) => hunk.side === 'local'),
-    );
-    const theirs = applied(
-      base,
-      start,
-      end,
-      group.filter((hunk) => hunk.side === 'server'),
-    );
+    const versionOf = (side: Side) =>
+      applied(
+        base,
+        start,
+        end,
+        group.filter((hunk) => hunk.side === side),
+      );
+    const mine = versionOf('local');
+    const theirs = versionOf('server');
     const sides = new Set(group.map((hunk) => hunk.side));
     if (!sides.has('local')) append(out, theirs);
     else if (!sides.has('server') || how === 'local') append(out, mine);
@@ -185,8 +182,9 @@ function increasing(anchors: Anchor[], side: 1 | 2): Anchor[] {
     tails[low] = index;
   });
   const run: Anchor[] = [];
-  for (let index = tails.at(-1) ?? -1; index >= 0; index = before[index]!)
+  for (let index = tails.at(-1) ?? -1; index >= 0; index = before[index]!) {
     run.push(anchors[index]!);
+  }
   return run.reverse();
 }
 
@@ -263,7 +261,8 @@ function commonLines(a: Lines, b: Lines): Lines {
   const lines: string[] = [];
   // Cut at the lines found once in each, as the merge does, with `a` standing in for the base.
   const anchors = anchorsOf(a.lines, a.lines, b.lines);
-  for (const { from, to, last } of stretches(anchors, [a.lines.length, 0, b.lines.length])) {
+  const end: Anchor = [a.lines.length, a.lines.length, b.lines.length];
+  for (const { from, to, last } of stretches(anchors, end)) {
     const parts = diffComm(a.lines.slice(from[0], to[0]), b.lines.slice(from[2], to[2]));
     for (const part of parts) append(lines, part.common ?? []);
     if (!last) lines.push(a.lines[to[0]]!);
