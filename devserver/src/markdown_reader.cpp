@@ -877,7 +877,7 @@ std::string tame_nesting(std::string source) {
     if (is_blank(line)) ++blanks;
     container_prefix(line, &markers, &columns);
   }
-  if (markers * blanks <= 20'000'000) return source;
+  if (markers * blanks <= 2'000'000) return source;
   std::string out;
   out.reserve(source.size());
   for (std::string_view line : split_lines(source)) {
