@@ -29,10 +29,22 @@ describe('the model of the server rewriting Markdown', () => {
       '[l](u) #t @m\ta <x>',
       '[l](u) #t @m\ta <x>',
     ],
-    ['joins the lines of a paragraph with a space', '# Title\nSome text\nmore', '# Title\n\nSome text more'],
+    [
+      'joins the lines of a paragraph with a space',
+      '# Title\nSome text\nmore',
+      '# Title\n\nSome text more',
+    ],
     ['makes a task list tight', '- [ ] one\n\n- [ ] two', '- [ ] one\n- [ ] two'],
-    ['joins a plain line after a task to the task', '- [ ] task\nsome prose', '- [ ] task some prose'],
-    ['joins an indented continuation line', '- [ ] a\n  continuation line', '- [ ] a continuation line'],
+    [
+      'joins a plain line after a task to the task',
+      '- [ ] task\nsome prose',
+      '- [ ] task some prose',
+    ],
+    [
+      'joins an indented continuation line',
+      '- [ ] a\n  continuation line',
+      '- [ ] a continuation line',
+    ],
     ['writes a star task with a dash', '* [ ] star task', '- [ ] star task'],
     ['removes the indent of an indented task', '  - [ ] indented task', '- [ ] indented task'],
   ])('%s', (_, sent, returned) => {
