@@ -88,6 +88,17 @@ std::string quote(std::string_view s) {
   return std::string(1, wrap[0]) + std::string(s) + wrap[1];
 }
 
+// A backslash before each of `chars` in `s`.
+std::string escape_chars(std::string_view s, std::string_view chars) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (chars.find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 bool is_word_scheme(std::string_view href) {
   std::size_t i = 0;
   while (i < href.size() && (std::isalnum(static_cast<unsigned char>(href[i])) != 0 || href[i] == '_')) ++i;
@@ -309,32 +320,23 @@ class Writer {
   }
 
   // Code and math keep their text, but inside a table cell "\" and "|" are escaped.
-  std::string raw_block_text(const std::string& s) const {
-    if (!in_table_) return s;
-    std::string out;
-    for (char c : s) {
-      if (c == '\\' || c == '|') out += '\\';
-      out += c;
-    }
-    return out;
-  }
+  std::string raw_block_text(const std::string& s) const { return in_table_ ? escape_chars(s, "\\|") : s; }
+
 
   // Outline's escaping of text: "`", "*", "\" and "~" always; "[" when a "](" follows on the
   // line; at the start of a line ":", "#", "-", "*", "+" and a number followed by a dot.
   std::string esc(std::string_view s, bool start_of_line) const {
-    std::string out;
-    out.reserve(s.size() + 4);
-    for (char c : s) {
-      if (c == '`' || c == '*' || c == '\\' || c == '~') out += '\\';
-      out += c;
-    }
+    std::string out = escape_chars(s, "`*\\~");
     // "[" followed later on its line by "](": scanned from the end so that it stays linear.
-    std::vector<bool> escape_bracket(out.size(), false);
-    bool link_follows = false;
-    for (std::size_t i = out.size(); i-- > 0;) {
-      if (out[i] == '\n') link_follows = false;
-      if (out[i] == '[' && link_follows) escape_bracket[i] = true;
-      if (out[i] == ']' && i + 1 < out.size() && out[i + 1] == '(') link_follows = true;
+    std::vector<bool> escape_bracket;
+    if (out.find("](") != std::string::npos) {
+      escape_bracket.assign(out.size(), false);
+      bool link_follows = false;
+      for (std::size_t i = out.size(); i-- > 0;) {
+        if (out[i] == '\n') link_follows = false;
+        if (out[i] == '[' && link_follows) escape_bracket[i] = true;
+        if (out[i] == ']' && i + 1 < out.size() && out[i + 1] == '(') link_follows = true;
+      }
     }
     if (std::find(escape_bracket.begin(), escape_bracket.end(), true) != escape_bracket.end()) {
       std::string with;
@@ -356,15 +358,7 @@ class Writer {
         }
       }
     }
-    if (in_table_) {
-      std::string with;
-      for (char c : out) {
-        if (c == '|') with += '\\';
-        with += c;
-      }
-      out = std::move(with);
-    }
-    return out;
+    return in_table_ ? escape_chars(out, "|") : out;
   }
 
   void render_list(const Node& node, const std::string& delim, const std::function<std::string(std::size_t)>& first_delim) {
@@ -543,15 +537,8 @@ class Writer {
         text(mark_string(opening, true, parent, index), false);
       }
       if (no_escape && node->kind == Kind::text) {
-        std::string code(trimmed ? body : std::string_view(node->text));
-        if (in_table_) {
-          std::string escaped;
-          for (char c : code) {
-            if (c == '|') escaped += '\\';
-            escaped += c;
-          }
-          code = std::move(escaped);
-        }
+        const std::string_view written = trimmed ? body : std::string_view(node->text);
+        const std::string code = in_table_ ? escape_chars(written, "|") : std::string(written);
         text(mark_string(*inner_mark, true, parent, index) + code + mark_string(*inner_mark, false, parent, index + 1),
              false);
       } else if (trimmed) {
