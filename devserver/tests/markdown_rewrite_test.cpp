@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LooseListBecomesTight", "- a\n\n\n- b", "* a\n* b"},
         Case{"ParagraphInsideItem", "- a\n\n  more\n\nafter", "* a\n\n  more\n\nafter"},
         Case{"PlainListThenTaskIsDropped", "Keep\n\n- p\n- [ ] t", "Keep"},
-        Case{"TaskListEndingInSubtasksTurnsALaterPlainListToTasks",
+        Case{"TaskListEndingInSubtasksDropsALaterPlainList",
              "- [ ] a\n  - b\n\nText\n\n- c", "- [ ] a\n  * b\n\nText"},
         Case{"OtherBoxesAreTasks", "- [_] a\n- [-] b", "- [ ] a\n- [ ] b"},
         Case{"TextBeforeBoxIsDropped", "- see [ ] box", "- [ ] box"},
