@@ -2,6 +2,7 @@
 
 #include "callers.hpp"
 #include "http_session.hpp"
+#include "listening_socket.hpp"
 #include "live_hub.hpp"
 #include "memory_state.hpp"
 #include "outline_client.hpp"
@@ -56,20 +57,6 @@ class Listener : public std::enable_shared_from_this<Listener> {
   std::optional<net::steady_timer> pause_;
 };
 
-tcp::acceptor bind_acceptor(net::io_context& io, const std::string& host, int port) {
-  beast::error_code ec;
-  const auto address = net::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
-  if (ec) throw std::runtime_error("--host " + host + " is not an IP address");
-  const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-  tcp::acceptor acceptor(io);
-  acceptor.open(endpoint.protocol(), ec);
-  if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
-  if (!ec) acceptor.bind(endpoint, ec);
-  if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
-  if (ec) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message());
-  return acceptor;
-}
-
 std::unique_ptr<SharedState> make_state(const Options& options, net::any_io_executor executor) {
   if (!options.redis_url) return std::make_unique<MemoryState>(std::move(executor));
   const auto address = parse_redis_url(*options.redis_url);
@@ -96,7 +83,7 @@ struct Backend::Impl {
         callers(outline, *state, options.caller_lifetime),
         services{options, outline, callers, *state, hub, wall_clock_ms},
         heartbeat(io) {
-    tcp::acceptor acceptor = bind_acceptor(io, options.host, options.port);
+    tcp::acceptor acceptor = common::listen_on(io, options.host, options.port);
     port = acceptor.local_endpoint().port();
     state->on_nudge([this](const Nudge& nudge) { hub.deliver(nudge); });
     state->start();

@@ -1,5 +1,7 @@
 #include "options.hpp"
 
+#include "command_flags.hpp"
+
 #include <charconv>
 #include <cstdlib>
 #include <map>
@@ -61,7 +63,7 @@ Flags:
 
 std::variant<Options, std::string> parse_options(const std::vector<std::string>& args, const Environment& environment) {
   Options options;
-  using Setter = std::function<std::optional<std::string>(const std::string&)>;
+  using Setter = common::FlagSetter;
   bool secrets_from_flags = false;
   const std::map<std::string, Setter> setters = {
       {"--outline-url",
@@ -121,25 +123,7 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
   }
   if (const auto secrets = environment("TARN_WEBHOOK_SECRET")) options.webhook_secrets = words(*secrets);
 
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i];
-    std::optional<std::string> value;
-    if (const std::size_t eq = name.find('='); eq != std::string::npos && name.rfind("--", 0) == 0) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-    }
-    if (const auto flag = switches.find(name); flag != switches.end() && !value) {
-      *flag->second = true;
-      continue;
-    }
-    const auto setter = setters.find(name);
-    if (setter == setters.end()) return "unknown flag " + name + " (see --help)";
-    if (!value) {
-      if (i + 1 >= args.size()) return name + " needs a value";
-      value = args[++i];
-    }
-    if (auto problem = setter->second(*value)) return name + " " + *problem;
-  }
+  if (auto problem = common::read_flags(args, setters, switches)) return *problem;
   if (!options.help && options.outline_url.empty()) return "the Outline URL is missing: give --outline-url or OUTLINE_URL";
   return options;
 }

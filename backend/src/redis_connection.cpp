@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <charconv>
+#include <memory>
 
 namespace backend {
 
@@ -45,6 +46,12 @@ RedisReply convert(const redisReply* reply) {
       break;
   }
   return out;
+}
+
+// Converts a reply and frees it, also when it is an error.
+RedisReply take(redisReply* reply) {
+  const std::unique_ptr<redisReply, decltype(&freeReplyObject)> owned(reply, freeReplyObject);
+  return convert(reply);
 }
 
 }  // namespace
@@ -138,14 +145,7 @@ RedisReply RedisConnection::send(const std::vector<std::string>& args) {
     disconnect();
     throw RedisError("Redis connection lost: " + why);
   }
-  try {
-    RedisReply converted = convert(reply);
-    freeReplyObject(reply);
-    return converted;
-  } catch (...) {
-    freeReplyObject(reply);
-    throw;
-  }
+  return take(reply);
 }
 
 RedisReply RedisConnection::command(const std::vector<std::string>& args) {
@@ -169,15 +169,7 @@ RedisReply RedisConnection::next_reply() {
     disconnect();
     throw RedisError("Redis connection lost: " + why);
   }
-  auto* reply = static_cast<redisReply*>(raw);
-  try {
-    RedisReply converted = convert(reply);
-    freeReplyObject(reply);
-    return converted;
-  } catch (...) {
-    freeReplyObject(reply);
-    throw;
-  }
+  return take(static_cast<redisReply*>(raw));
 }
 
 }  // namespace backend

@@ -5,6 +5,8 @@
 #include "text_case.hpp"
 #include "webhooks.hpp"
 
+#include "listening_socket.hpp"
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -250,25 +252,11 @@ class Listener : public std::enable_shared_from_this<Listener> {
   Shared& shared_;
 };
 
-tcp::acceptor bind_acceptor(net::io_context& io, const std::string& host, int port) {
-  beast::error_code ec;
-  const auto address = net::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
-  if (ec) throw std::runtime_error("--host " + host + " is not an IP address");
-  const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-  tcp::acceptor acceptor(io);
-  acceptor.open(endpoint.protocol(), ec);
-  if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
-  if (!ec) acceptor.bind(endpoint, ec);
-  if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
-  if (ec) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message());
-  return acceptor;
-}
-
 }  // namespace
 
 struct DevServer::Impl {
   explicit Impl(Options opts) : options(std::move(opts)), io(1) {
-    tcp::acceptor acceptor = bind_acceptor(io, options.host, options.port);
+    tcp::acceptor acceptor = common::listen_on(io, options.host, options.port);
     port = acceptor.local_endpoint().port();
     const bool any = options.host == "0.0.0.0" || options.host == "::";
     url = options.public_url.value_or("http://" + std::string(any ? "127.0.0.1" : options.host) + ":" +
