@@ -2,12 +2,14 @@
 
 #include "callers.hpp"
 #include "http_session.hpp"
-#include "listening_socket.hpp"
 #include "live_hub.hpp"
 #include "memory_state.hpp"
 #include "outline_client.hpp"
 #include "redis_state.hpp"
 #include "services.hpp"
+
+#include "listening_socket.hpp"
+#include "tcp_listener.hpp"
 
 #include <boost/asio.hpp>
 
@@ -22,40 +24,6 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
 namespace {
-
-class Listener : public std::enable_shared_from_this<Listener> {
- public:
-  Listener(net::io_context& io, tcp::acceptor acceptor, Services& services)
-      : io_(io), acceptor_(std::move(acceptor)), services_(services) {}
-
-  void run() { do_accept(); }
-  void stop() {
-    beast::error_code ignored;
-    acceptor_.close(ignored);
-  }
-
- private:
-  void do_accept() {
-    acceptor_.async_accept(io_, beast::bind_front_handler(&Listener::on_accept, shared_from_this()));
-  }
-
-  void on_accept(beast::error_code ec, tcp::socket socket) {
-    if (ec == net::error::operation_aborted) return;
-    if (!ec) {
-      std::make_shared<HttpSession>(std::move(socket), services_)->run();
-    } else if (ec == net::error::no_descriptors) {
-      // Out of file descriptors: wait a moment rather than spin on the failing accept.
-      pause_.emplace(io_, std::chrono::milliseconds(100));
-      return pause_->async_wait([self = shared_from_this()](beast::error_code) { self->do_accept(); });
-    }
-    do_accept();
-  }
-
-  net::io_context& io_;
-  tcp::acceptor acceptor_;
-  Services& services_;
-  std::optional<net::steady_timer> pause_;
-};
 
 std::unique_ptr<SharedState> make_state(const Options& options, net::any_io_executor executor) {
   if (!options.redis_url) return std::make_unique<MemoryState>(std::move(executor));
@@ -87,7 +55,9 @@ struct Backend::Impl {
     port = acceptor.local_endpoint().port();
     state->on_nudge([this](const Nudge& nudge) { hub.deliver(nudge); });
     state->start();
-    listener = std::make_shared<Listener>(io, std::move(acceptor), services);
+    listener = std::make_shared<common::TcpListener>(io, std::move(acceptor), [this](tcp::socket socket) {
+      std::make_shared<HttpSession>(std::move(socket), services)->run();
+    });
     listener->run();
     schedule_heartbeat();
   }
@@ -120,7 +90,7 @@ struct Backend::Impl {
   Callers callers;
   Services services;
   net::steady_timer heartbeat;
-  std::shared_ptr<Listener> listener;
+  std::shared_ptr<common::TcpListener> listener;
   std::optional<net::signal_set> signals;
   int port = 0;
   std::thread thread;

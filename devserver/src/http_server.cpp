@@ -6,6 +6,7 @@
 #include "webhooks.hpp"
 
 #include "listening_socket.hpp"
+#include "tcp_listener.hpp"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -225,33 +226,6 @@ class Session : public std::enable_shared_from_this<Session> {
   std::size_t drained_ = 0;
 };
 
-class Listener : public std::enable_shared_from_this<Listener> {
- public:
-  Listener(net::io_context& io, tcp::acceptor acceptor, Shared& shared)
-      : io_(io), acceptor_(std::move(acceptor)), shared_(shared) {}
-
-  void run() { do_accept(); }
-  void stop() {
-    beast::error_code ignored;
-    acceptor_.close(ignored);
-  }
-
- private:
-  void do_accept() {
-    acceptor_.async_accept(net::make_strand(io_), beast::bind_front_handler(&Listener::on_accept, shared_from_this()));
-  }
-
-  void on_accept(beast::error_code ec, tcp::socket socket) {
-    if (ec == net::error::operation_aborted) return;
-    if (!ec) std::make_shared<Session>(std::move(socket), shared_)->run();
-    do_accept();
-  }
-
-  net::io_context& io_;
-  tcp::acceptor acceptor_;
-  Shared& shared_;
-};
-
 }  // namespace
 
 struct DevServer::Impl {
@@ -272,7 +246,9 @@ struct DevServer::Impl {
     }
     shared = std::make_unique<Shared>(Shared{*app, std::max<std::size_t>(kJsonBodyLimit, static_cast<std::size_t>(options.upload_max_size) + 64 * 1024),
                                              options.verbose});
-    listener = std::make_shared<Listener>(io, std::move(acceptor), *shared);
+    listener = std::make_shared<common::TcpListener>(io, std::move(acceptor), [this](tcp::socket socket) {
+      std::make_shared<Session>(std::move(socket), *shared)->run();
+    });
     listener->run();
   }
 
@@ -284,7 +260,7 @@ struct DevServer::Impl {
   std::unique_ptr<App> app;
   std::unique_ptr<WebhookDispatcher> webhooks;
   std::unique_ptr<Shared> shared;
-  std::shared_ptr<Listener> listener;
+  std::shared_ptr<common::TcpListener> listener;
   std::optional<net::signal_set> signals;
   std::thread thread;
 };
