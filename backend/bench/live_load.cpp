@@ -16,6 +16,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
+#include <unistd.h>
 
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -62,6 +64,19 @@ long resident_kib(long pid) {
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   }
   return -1;
+}
+
+// User and system CPU time of a process so far, in milliseconds.
+double cpu_ms(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
+  }
+  return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 awaitable<void> take_tickets(State& state, std::size_t count) {
@@ -197,12 +212,19 @@ awaitable<void> run(State& state, nlohmann::json& report) {
   // Let the backend settle (each socket's hello written) before reading its memory.
   co_await net::steady_timer(co_await net::this_coro::executor, std::chrono::milliseconds(500)).async_wait(use_awaitable);
   const long after_kib = resident_kib(s.backend_pid);
+  const double backend_cpu_before = cpu_ms(s.backend_pid);
+  const double own_cpu_before = cpu_ms(getpid());
   const auto all = co_await time_rounds(state, s.sockets);
+  const double rounds = static_cast<double>(s.rounds);
+  const double backend_cpu = (cpu_ms(s.backend_pid) - backend_cpu_before) / rounds;
+  const double own_cpu = (cpu_ms(getpid()) - own_cpu_before) / rounds;
   report = {{"sockets", state.open},
             {"rounds", s.rounds},
             {"one_socket_ms", {{"p50", percentile(alone, 0.5)}, {"p99", percentile(alone, 0.99)}}},
             {"all_sockets_ms", {{"p50", percentile(all, 0.5)}, {"p99", percentile(all, 0.99)}}},
             {"backend_rss_kib", {{"before", before_kib}, {"after", after_kib}}},
+            // CPU time per delivery, each round's 50 ms pause included (idle sockets cost little).
+            {"cpu_ms_per_delivery", {{"backend", backend_cpu}, {"load_generator", own_cpu}}},
             {"kib_per_socket", static_cast<double>(after_kib - before_kib) / static_cast<double>(s.sockets - 1)}};
 }
 

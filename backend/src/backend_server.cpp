@@ -2,7 +2,7 @@
 
 #include "callers.hpp"
 #include "http_session.hpp"
-#include "live_hub.hpp"
+#include "live_threads.hpp"
 #include "memory_state.hpp"
 #include "outline_client.hpp"
 #include "redis_state.hpp"
@@ -39,42 +39,33 @@ std::int64_t wall_clock_ms() {
 
 }  // namespace
 
-// Declaration order matters: the hub outlives the io_context, whose destruction ends the sessions
-// that leave it; everything with threads or I/O objects goes before the io_context does.
+// Declaration order matters: everything with threads or I/O objects goes before the io_context
+// does, and the live threads stop before the parts they call back into.
 struct Backend::Impl {
   explicit Impl(Options opts)
       : options(std::move(opts)),
-        hub(options.heartbeat, options.verbose),
+        live(options.live_threads, options.heartbeat, options.verbose),
         io(1),
         state(make_state(options, io.get_executor())),
         outline(io.get_executor(), options.outline_url),
         callers(outline, *state, options.caller_lifetime),
-        services{options, outline, callers, *state, hub, wall_clock_ms},
-        heartbeat(io) {
+        services{options, outline, callers, *state, live, wall_clock_ms} {
     tcp::acceptor acceptor = common::listen_on(io, options.host, options.port);
     port = acceptor.local_endpoint().port();
-    state->on_nudge([this](const Nudge& nudge) { hub.deliver(nudge); });
+    state->on_nudge([this](const Nudge& nudge) { live.deliver(nudge); });
     state->start();
     listener = std::make_shared<common::TcpListener>(io, std::move(acceptor), [this](tcp::socket socket) {
       std::make_shared<HttpSession>(std::move(socket), services)->run();
     });
     listener->run();
-    schedule_heartbeat();
+    live.start();
   }
 
   ~Impl() {
     stop();
+    live.stop();
     state->stop();
     outline.stop();
-  }
-
-  void schedule_heartbeat() {
-    heartbeat.expires_after(options.heartbeat);
-    heartbeat.async_wait([this](beast::error_code ec) {
-      if (ec) return;
-      hub.heartbeat();
-      schedule_heartbeat();
-    });
   }
 
   void stop() {
@@ -83,13 +74,12 @@ struct Backend::Impl {
   }
 
   Options options;
-  LiveHub hub;
+  LiveThreads live;
   net::io_context io;
   std::unique_ptr<SharedState> state;
   OutlineClient outline;
   Callers callers;
   Services services;
-  net::steady_timer heartbeat;
   std::shared_ptr<common::TcpListener> listener;
   std::optional<net::signal_set> signals;
   int port = 0;
@@ -119,7 +109,8 @@ void Backend::stop_on_signals() {
   impl_->signals.emplace(impl_->io, SIGINT, SIGTERM);
   impl_->signals->async_wait([this](beast::error_code, int) {
     impl_->listener->stop();
-    impl_->hub.drop_all();
+    impl_->live.drop_all();
+    impl_->live.stop();
     impl_->io.stop();
   });
 }
@@ -134,11 +125,6 @@ void Backend::stop() {
   if (impl_) impl_->stop();
 }
 
-std::size_t Backend::live_sockets() {
-  if (!impl_->thread.joinable()) return impl_->hub.size();
-  std::promise<std::size_t> count;
-  net::post(impl_->io, [&] { count.set_value(impl_->hub.size()); });
-  return count.get_future().get();
-}
+std::size_t Backend::live_sockets() { return impl_->live.size(); }
 
 }  // namespace backend

@@ -1,5 +1,6 @@
-// The running backend: a Beast listener and every part behind it, all on one network thread;
-// Outline calls and Redis commands run on worker threads of their own.
+// The running backend: a Beast listener and the HTTP routes on one network thread, the live
+// sockets on threads of their own (one per core); Outline calls and Redis commands run on worker
+// threads.
 #pragma once
 
 #include "options.hpp"
@@ -30,8 +31,7 @@ class Backend {
   // Serves on a background thread (tests); stop() joins it.
   void start();
   void stop();
-  // The number of open live sockets (read on the network thread; tests call it while stopped or
-  // through post).
+  // The number of open live sockets.
   std::size_t live_sockets();
 
  private:

@@ -1,6 +1,5 @@
 #include "http_session.hpp"
 
-#include "live_session.hpp"
 #include "router.hpp"
 #include "routes_live.hpp"
 
@@ -118,9 +117,10 @@ void HttpSession::open_live_socket() {
       self->keep_alive_ = false;
       return self->do_write(std::move(*refused));
     }
-    auto session = std::make_shared<LiveSession>(std::move(self->stream_), self->services_.hub,
-                                                 std::get<Holder>(std::move(admitted)));
-    session->run(self->header_->release());
+    // The HTTP timeouts end here; the WebSocket has its own.
+    self->stream_.expires_never();
+    self->services_.live.adopt(self->stream_.release_socket(), std::get<Holder>(std::move(admitted)),
+                               self->header_->release());
   });
 }
 

@@ -1,6 +1,6 @@
-// The live sockets of this process, by team, and the messages they are sent: "hello" when one
-// opens, "hb" every heartbeat period, "ch" when something of a team changed. Lives on the network
-// thread; a socket joins once its handshake is done and leaves when it is destroyed.
+// The live sockets of one network thread (LiveThreads), by team, and the messages they are sent:
+// "hello" when one opens, "hb" every heartbeat period, "ch" when something of a team changed.
+// Used on its thread only; a socket joins once its handshake is done and leaves when destroyed.
 #pragma once
 
 #include "nudge.hpp"

@@ -14,8 +14,8 @@ constexpr std::size_t kClientMessageLimit = 4096;
 
 }  // namespace
 
-LiveSession::LiveSession(beast::tcp_stream stream, LiveHub& hub, Holder holder)
-    : ws_(std::move(stream)), incoming_(kClientMessageLimit), hub_(hub), holder_(std::move(holder)) {}
+LiveSession::LiveSession(boost::asio::ip::tcp::socket socket, LiveHub& hub, Holder holder)
+    : ws_(std::move(socket)), incoming_(kClientMessageLimit), hub_(hub), holder_(std::move(holder)) {}
 
 LiveSession::~LiveSession() {
   if (!joined_) return;
@@ -24,11 +24,9 @@ LiveSession::~LiveSession() {
 }
 
 void LiveSession::run(http::request<http::empty_body> upgrade) {
-  // From here on the WebSocket's own timeouts apply instead of the HTTP ones.
-  beast::get_lowest_layer(ws_).expires_never();
   // Messages are a few bytes each and must not wait for the previous one's acknowledgement.
   beast::error_code ignored;
-  beast::get_lowest_layer(ws_).socket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+  ws_.next_layer().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
   websocket::stream_base::timeout timeouts{};
   timeouts.handshake_timeout = std::chrono::seconds(10);
   timeouts.idle_timeout = std::max<std::chrono::milliseconds>(2 * hub_.period(), std::chrono::seconds(1));
@@ -88,8 +86,8 @@ void LiveSession::drop() {
   // A write in flight still reads its message until its handler runs.
   if (queue_.size() > 1) queue_.resize(1);
   beast::error_code ignored;
-  beast::get_lowest_layer(ws_).socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
-  beast::get_lowest_layer(ws_).socket().close(ignored);
+  ws_.next_layer().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+  ws_.next_layer().close(ignored);
 }
 
 }  // namespace backend

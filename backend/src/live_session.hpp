@@ -21,7 +21,7 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
  public:
   static constexpr std::size_t kQueueLimit = 64;
 
-  LiveSession(boost::beast::tcp_stream stream, LiveHub& hub, Holder holder);
+  LiveSession(boost::asio::ip::tcp::socket socket, LiveHub& hub, Holder holder);
   ~LiveSession();
   LiveSession(const LiveSession&) = delete;
   LiveSession& operator=(const LiveSession&) = delete;
@@ -40,7 +40,9 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
   void do_write();
   void on_write(boost::beast::error_code ec, std::size_t);
 
-  boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+  // On the bare socket: the WebSocket keeps its own timeouts, and a fan-out to thousands of
+  // sockets is spared the per-operation timer bookkeeping of a beast::tcp_stream.
+  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
   boost::beast::flat_buffer incoming_;
   std::vector<Frame> queue_;  // the front one is being written
   LiveHub& hub_;

@@ -2,10 +2,12 @@
 
 #include "command_flags.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace backend {
 
@@ -28,6 +30,8 @@ std::vector<std::string> words(const std::string& text) {
 }
 
 }  // namespace
+
+std::size_t default_live_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 std::optional<std::string> process_environment(const std::string& name) {
   const char* value = std::getenv(name.c_str());
@@ -56,6 +60,7 @@ Flags:
                          messages with other backend processes (TARN_REDIS_URL); without it
                          one process keeps everything in memory
   --heartbeat-ms N       period of the sockets' heartbeat (default 25000)
+  --live-threads N       network threads for the live sockets (default: one per core)
   --verbose              log every request and socket to standard error
   --help                 show this text
 )";
@@ -98,6 +103,13 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
        [&](const std::string& v) -> std::optional<std::string> {
          if (v.rfind("redis://", 0) != 0) return "must be a redis:// URL";
          options.redis_url = v;
+         return std::nullopt;
+       }},
+      {"--live-threads",
+       [&](const std::string& v) -> std::optional<std::string> {
+         const auto n = whole_number(v, 1, 256);
+         if (!n) return "must be a whole number from 1 to 256";
+         options.live_threads = static_cast<std::size_t>(*n);
          return std::nullopt;
        }},
       {"--heartbeat-ms",
@@ -143,7 +155,8 @@ std::string describe(const Options& options, int bound_port) {
       << "webhook_secrets: " << options.webhook_secrets.size()
       << (options.webhook_secrets.empty() ? " (webhook deliveries are refused)" : "") << "\n"
       << "redis: " << (options.redis_url ? redacted_redis_url(*options.redis_url) : "none (one process)") << "\n"
-      << "heartbeat_ms: " << options.heartbeat.count() << "\n";
+      << "heartbeat_ms: " << options.heartbeat.count() << "\n"
+      << "live_threads: " << options.live_threads << "\n";
   return out.str();
 }
 

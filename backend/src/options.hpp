@@ -11,6 +11,9 @@
 
 namespace backend {
 
+// One network thread for the live sockets per core.
+std::size_t default_live_threads();
+
 struct Options {
   std::string outline_url;  // without a trailing slash
   std::string host = "127.0.0.1";
@@ -18,6 +21,7 @@ struct Options {
   std::vector<std::string> webhook_secrets;
   std::optional<std::string> redis_url;
   std::chrono::milliseconds heartbeat{25'000};
+  std::size_t live_threads = default_live_threads();
   bool verbose = false;
   bool help = false;
 

@@ -1,9 +1,9 @@
-// What the routes work with: the configuration and the backend's parts, all used on the network
-// thread.
+// What the routes work with: the configuration and the backend's parts, all used on the HTTP
+// thread (the live sockets' threads are reached through LiveThreads).
 #pragma once
 
 #include "callers.hpp"
-#include "live_hub.hpp"
+#include "live_threads.hpp"
 #include "options.hpp"
 #include "outline_client.hpp"
 #include "shared_state.hpp"
@@ -18,7 +18,7 @@ struct Services {
   OutlineClient& outline;
   Callers& callers;
   SharedState& state;
-  LiveHub& hub;
+  LiveThreads& live;
   std::function<std::int64_t()> now_ms;  // wall clock, for the age of webhook signatures
 };
 

@@ -73,9 +73,10 @@ TEST(Executable, PrintsItsSettingsServesAndEndsOnASignal) {
                               });
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("outline_url: http://127.0.0.1:9\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("webhook_secrets: 1\nredis: none (one process)\nheartbeat_ms: 25000\nready\n"),
+  EXPECT_NE(run.out.find("webhook_secrets: 1\nredis: none (one process)\nheartbeat_ms: 25000\nlive_threads: "),
             std::string::npos)
       << run.out;
+  EXPECT_TRUE(run.out.ends_with("\nready\n")) << run.out;
   EXPECT_EQ(run.out.find("quiet"), std::string::npos);
 }
 

@@ -35,15 +35,18 @@ TEST(Options, DefaultsAndFlags) {
   EXPECT_TRUE(defaults.webhook_secrets.empty());
   EXPECT_FALSE(defaults.redis_url);
   EXPECT_EQ(defaults.heartbeat.count(), 25'000);
+  EXPECT_EQ(defaults.live_threads, default_live_threads());
+  EXPECT_GE(default_live_threads(), 1u);
 
   const Options given = parsed({"--outline-url=http://127.0.0.1:3000", "--host", "0.0.0.0", "--port", "0",
                                 "--webhook-secret", "one", "--webhook-secret=two", "--redis-url",
-                                "redis://:pw@127.0.0.1:6380/2", "--heartbeat-ms", "500", "--verbose"});
+                                "redis://:pw@127.0.0.1:6380/2", "--heartbeat-ms", "500", "--live-threads", "3", "--verbose"});
   EXPECT_EQ(given.host, "0.0.0.0");
   EXPECT_EQ(given.port, 0);
   EXPECT_EQ(given.webhook_secrets, (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(given.redis_url, "redis://:pw@127.0.0.1:6380/2");
   EXPECT_EQ(given.heartbeat.count(), 500);
+  EXPECT_EQ(given.live_threads, 3u);
   EXPECT_TRUE(given.verbose);
 }
 
@@ -73,6 +76,7 @@ TEST(Options, RefusesWhatCannotWork) {
       {{"--outline-url", "http://x", "--port", "12ab"}, "--port must be a whole number from 0 to 65535"},
       {{"--outline-url", "http://x", "--heartbeat-ms", "10"}, "--heartbeat-ms must be a whole number from 100 to 3600000"},
       {{"--outline-url", "http://x", "--redis-url", "http://redis"}, "--redis-url must be a redis:// URL"},
+      {{"--outline-url", "http://x", "--live-threads", "0"}, "--live-threads must be a whole number from 1 to 256"},
       {{"--outline-url", "http://x", "--webhook-secret", "two words"}, "--webhook-secret must be one word"},
       {{"--outline-url", "http://x", "--bogus"}, "unknown flag --bogus (see --help)"},
       {{"--outline-url"}, "--outline-url needs a value"},
@@ -92,7 +96,8 @@ TEST(Options, TheStartLinesKeepSecretsOut) {
             "outline_url: http://outline\n"
             "webhook_secrets: 1\n"
             "redis: redis://***@redis:6379/1\n"
-            "heartbeat_ms: 25000\n");
+            "heartbeat_ms: 25000\n"
+            "live_threads: " + std::to_string(default_live_threads()) + "\n");
   EXPECT_EQ(printed.find("hush"), std::string::npos);
   EXPECT_NE(describe(parsed({"--outline-url", "http://o"}), 1).find("webhook deliveries are refused"), std::string::npos);
 }
