@@ -92,11 +92,7 @@ Backend::~Backend() = default;
 
 int Backend::port() const { return impl_->port; }
 
-std::string Backend::url() const {
-  const std::string& host = impl_->options.host;
-  const bool any = host == "0.0.0.0" || host == "::";
-  return "http://" + (any ? std::string("127.0.0.1") : host) + ":" + std::to_string(impl_->port);
-}
+std::string Backend::url() const { return local_url(impl_->options.host, impl_->port); }
 
 const Options& Backend::options() const { return impl_->options; }
 
@@ -108,9 +104,9 @@ bool Backend::wait_until_listening(std::chrono::milliseconds limit) {
 void Backend::stop_on_signals() {
   impl_->signals.emplace(impl_->io, SIGINT, SIGTERM);
   impl_->signals->async_wait([this](beast::error_code, int) {
+    // The live threads go on until the backend is destroyed, so the sockets close first.
     impl_->listener->stop();
     impl_->live.drop_all();
-    impl_->live.stop();
     impl_->io.stop();
   });
 }

@@ -83,8 +83,23 @@ void HttpSession::on_read_header(beast::error_code ec, std::size_t) {
 void HttpSession::do_read_body() {
   request_.emplace(std::move(*header_));
   request_->body_limit(kBodyLimit);
-  stream_.expires_after(services_.options.request_timeout);
-  http::async_read(stream_, buffer_, *request_, beast::bind_front_handler(&HttpSession::on_read_body, shared_from_this()));
+  continue_then([self = shared_from_this()] {
+    self->stream_.expires_after(self->services_.options.request_timeout);
+    http::async_read(self->stream_, self->buffer_, *self->request_,
+                     beast::bind_front_handler(&HttpSession::on_read_body, self));
+  });
+}
+
+void HttpSession::continue_then(std::function<void()> read_body) {
+  const auto& fields = request_ ? request_->get().base() : delivery_->get().base();
+  if (!beast::iequals(fields[http::field::expect], "100-continue")) return read_body();
+  // Clients such as curl wait for this before they send a large body.
+  auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
+  stream_.expires_after(kWriteTimeout);
+  http::async_write(stream_, *interim, [self = shared_from_this(), interim, read_body](beast::error_code ec, std::size_t) {
+    if (ec) return self->close();
+    read_body();
+  });
 }
 
 void HttpSession::on_read_body(beast::error_code ec, std::size_t) {
@@ -101,9 +116,11 @@ void HttpSession::do_read_delivery(std::shared_ptr<SignatureCheck> check) {
   delivery_.emplace(std::move(*header_));
   delivery_->body_limit(kDeliveryLimit);
   delivery_->get().body().check = std::move(check);
-  stream_.expires_after(services_.options.request_timeout);
-  http::async_read(stream_, buffer_, *delivery_,
-                   beast::bind_front_handler(&HttpSession::on_read_delivery, shared_from_this()));
+  continue_then([self = shared_from_this()] {
+    self->stream_.expires_after(self->services_.options.request_timeout);
+    http::async_read(self->stream_, self->buffer_, *self->delivery_,
+                     beast::bind_front_handler(&HttpSession::on_read_delivery, self));
+  });
 }
 
 void HttpSession::on_read_delivery(beast::error_code ec, std::size_t) {

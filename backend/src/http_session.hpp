@@ -10,6 +10,7 @@
 #include <boost/beast/http.hpp>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void on_read_body(boost::beast::error_code ec, std::size_t);
   void do_read_delivery(std::shared_ptr<SignatureCheck> check);
   void on_read_delivery(boost::beast::error_code ec, std::size_t);
+  // Sends "100 Continue" first when the client asked for it, then reads the body.
+  void continue_then(std::function<void()> read_body);
   void open_live_socket();
   void on_read_failed(boost::beast::error_code ec);
   void do_write(Answer answer);

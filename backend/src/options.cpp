@@ -147,10 +147,15 @@ std::string redacted_redis_url(const std::string& url) {
   return url.substr(0, scheme_end + 3) + "***" + url.substr(at);
 }
 
+std::string local_url(const std::string& host, int port) {
+  if (host == "0.0.0.0" || host == "::") return "http://127.0.0.1:" + std::to_string(port);
+  const bool ipv6 = host.find(':') != std::string::npos;
+  return "http://" + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
 std::string describe(const Options& options, int bound_port) {
-  const bool any = options.host == "0.0.0.0" || options.host == "::";
   std::ostringstream out;
-  out << "url: http://" << (any ? std::string("127.0.0.1") : options.host) << ":" << bound_port << "\n"
+  out << "url: " << local_url(options.host, bound_port) << "\n"
       << "outline_url: " << options.outline_url << "\n"
       << "webhook_secrets: " << options.webhook_secrets.size()
       << (options.webhook_secrets.empty() ? " (webhook deliveries are refused)" : "") << "\n"

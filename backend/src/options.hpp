@@ -40,6 +40,8 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
 std::string help_text();
 // What the backend prints once at start: one "name: value" line per setting, secrets left out.
 std::string describe(const Options& options, int bound_port);
+// The address to reach a backend listening on `host` and `port` from this machine.
+std::string local_url(const std::string& host, int port);
 // A Redis URL with any password replaced by "***".
 std::string redacted_redis_url(const std::string& url);
 

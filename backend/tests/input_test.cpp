@@ -53,6 +53,14 @@ TEST_F(Input, ASlowClientIsCutOff) {
   expect_still_serving();
 }
 
+TEST_F(Input, AClientThatWaitsToSendItsBodyIsToldToGoOn) {
+  const std::string answers = backend_client().raw(
+      "POST /tarn/shares/info HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 2\r\n"
+      "Connection: close\r\n\r\n{}");
+  EXPECT_EQ(answers.rfind("HTTP/1.1 100 Continue\r\n", 0), 0u) << answers;
+  EXPECT_NE(answers.find("HTTP/1.1 401"), std::string::npos) << answers;
+}
+
 TEST_F(Input, ConnectionsAreKeptForSeveralRequests) {
   const std::string two = "GET /_health HTTP/1.1\r\nHost: x\r\n\r\nGET /_health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
   const std::string answers = backend_client().raw(two);

@@ -87,6 +87,13 @@ TEST(Options, RefusesWhatCannotWork) {
   EXPECT_EQ(problem({"--help"}), "(accepted)");
 }
 
+TEST(Options, LocalAddresses) {
+  EXPECT_EQ(local_url("127.0.0.1", 3001), "http://127.0.0.1:3001");
+  EXPECT_EQ(local_url("0.0.0.0", 3001), "http://127.0.0.1:3001");
+  EXPECT_EQ(local_url("::", 3001), "http://127.0.0.1:3001");
+  EXPECT_EQ(local_url("::1", 80), "http://[::1]:80");
+}
+
 TEST(Options, TheStartLinesKeepSecretsOut) {
   const Options options = parsed({"--outline-url", "http://outline", "--webhook-secret", "hush",
                                   "--redis-url", "redis://user:pass@redis:6379/1"});
