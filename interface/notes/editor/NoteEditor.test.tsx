@@ -38,7 +38,7 @@ function showEditor(body: string, props: Partial<NoteEditorProps> = {}) {
 }
 
 const toolbarButton = (name: string) =>
-  within(screen.getByRole('toolbar')).getByRole('button', { name, exact: true });
+  within(screen.getByRole('toolbar')).getByRole('button', { name });
 const bodyInput = () => screen.getByRole('textbox', { name: 'Note content' });
 const rows = () => [...document.querySelectorAll<HTMLElement>('[data-block-id]')];
 

@@ -23,6 +23,7 @@ import { LinkModal } from './LinkModal';
 import { NoteEditorModel } from './noteEditorModel';
 import type { LinkRequest } from './toolbarActions';
 import { activeMarks } from './toolbarActions';
+import { useGradualCount } from './useGradualCount';
 
 export interface NoteEditorProps {
   title: string;
@@ -76,6 +77,9 @@ export function NoteEditor({
   const state = useSyncExternalStore(model.subscribe, model.getState);
   const numbers = useMemo(() => listNumbers(state.blocks), [state.blocks]);
   const focused = focusedBlock(state);
+  const focusedIndex = focused ? state.blocks.indexOf(focused) : -1;
+  const drawn = useGradualCount(state.blocks.length, model, focusedIndex + 1);
+  const allDrawn = drawn === state.blocks.length;
   const onlyEmpty =
     state.blocks.length === 1 &&
     state.blocks[0]!.type === 'paragraph' &&
@@ -173,7 +177,7 @@ export function NoteEditor({
           />
           {meta}
           <div role="group" aria-label={t('editor.bodyLabel')}>
-            {state.blocks.map((block, index) => {
+            {state.blocks.slice(0, drawn).map((block, index) => {
               const isFocused = block.id === state.focusedId;
               return (
                 <BlockRow
@@ -189,13 +193,15 @@ export function NoteEditor({
               );
             })}
           </div>
-          <div
-            role="button"
-            tabIndex={-1}
-            aria-label={t('editor.continue')}
-            onClick={model.tail}
-            style={{ height: TAIL_HEIGHT, cursor: 'text' }}
-          />
+          {allDrawn ? (
+            <div
+              role="button"
+              tabIndex={-1}
+              aria-label={t('editor.continue')}
+              onClick={model.tail}
+              style={{ height: TAIL_HEIGHT, cursor: 'text' }}
+            />
+          ) : null}
         </div>
       </div>
       <EditorToolbar
