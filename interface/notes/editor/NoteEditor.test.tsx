@@ -1,4 +1,12 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import {
+  act,
+  cleanup,
+  createEvent,
+  fireEvent,
+  render,
+  screen,
+  within,
+} from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ActionSheetHost } from '../../foundation/ActionSheetHost';
@@ -95,6 +103,19 @@ describe('NoteEditor', () => {
     expect(bodyInput().textContent).toBe('');
     // The new empty paragraph is part of the body, as an empty last block.
     expect(body()).toBe('---\n\nfirst\n\n');
+  });
+
+  it('moves a list item in and out with Tab and Shift+Tab, and leaves Tab alone elsewhere', () => {
+    const { body } = showEditor('- a\n- b\n\ntext');
+    fireEvent.click(screen.getByText('b'));
+    fireEvent.keyDown(bodyInput(), { key: 'Tab' });
+    expect(body()).toBe('- a\n  - b\n\ntext');
+    fireEvent.keyDown(bodyInput(), { key: 'Tab', shiftKey: true });
+    expect(body()).toBe('- a\n- b\n\ntext');
+    fireEvent.click(screen.getByText('text'));
+    const tab = createEvent.keyDown(bodyInput(), { key: 'Tab' });
+    fireEvent(bodyInput(), tab);
+    expect(tab.defaultPrevented).toBe(false);
   });
 
   it('shows the placeholder in the only block of an empty note', () => {

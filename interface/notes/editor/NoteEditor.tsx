@@ -116,10 +116,17 @@ export function NoteEditor({
     [attachments, documentId, model],
   );
 
-  // Undo, redo and the mark shortcuts of the body's inputs; the title field keeps its own.
+  // Undo, redo, the mark shortcuts and Tab in the body's inputs; the title field keeps its own.
   const onKeyDownCapture = (event: KeyboardEvent<HTMLDivElement>) => {
     const target = event.target as Element;
     if (!target.closest?.(`[${BLOCK_INPUT_ATTRIBUTE}]`)) return;
+    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      // Tab moves a list item in and out, as in other editors; elsewhere it moves the focus on.
+      if (focusedBlock(model.getState())?.type !== 'list') return;
+      event.preventDefault();
+      model.indent(event.shiftKey ? -1 : 1);
+      return;
+    }
     const key = commandKey(event);
     if (key === 'z' || key === 'y') {
       event.preventDefault();

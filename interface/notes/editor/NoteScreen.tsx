@@ -97,7 +97,7 @@ export function NoteScreen({
   useEffect(() => {
     if (!visible) return;
     const onKey = (event: KeyboardEvent) => {
-      if (event.defaultPrevented || dialogOpen()) return;
+      if (event.defaultPrevented || event.isComposing || dialogOpen()) return;
       const command = (event.ctrlKey || event.metaKey) && !event.altKey;
       if (command && event.key.toLowerCase() === 's') {
         event.preventDefault();
