@@ -6,10 +6,11 @@ import { LANGUAGE } from './foundation/language';
 import { Root } from './foundation/Root';
 import type { Screens } from './foundation/screens';
 import { exposeAutomationHooks } from './sync/automationHooks';
+import { NotesScreen } from './notes/browser/NotesScreen';
 import { TodoScreen } from './todo/TodoScreen';
 
 // The screens of the two tabs. A tab whose screen is not listed shows an empty layer.
-const SCREENS: Screens = { todo: TodoScreen };
+const SCREENS: Screens = { todo: TodoScreen, notes: NotesScreen };
 
 // The busy view while the host reports the sign-in state, then the sign-in screen or the
 // signed-in interface.

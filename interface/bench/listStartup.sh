@@ -16,17 +16,7 @@ for file in "$tarn" "$bare" "$devserver"; do
   [ -x "$file" ] || { echo "missing $file: build it first" >&2; exit 1; }
 done
 
-tmp=$(mktemp -d /tmp/tarn-list-bench.XXXXXX)
-trap 'rm -rf "$tmp"' EXIT
-export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/data XDG_CACHE_HOME=$tmp/home/cache
-export XDG_CONFIG_HOME=$tmp/home/config XDG_RUNTIME_DIR=$tmp/runtime
-mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset BROWSER
 export TARN_DEVSERVER=$devserver
-
-cd interface
-xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
-  echo "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-  exec node bench/run.mjs bench/listStartup.ts "$@"' bash "$runs" "$tarn" "$bare" "$dist" \
-  2> >(grep -v -e "fd limit" -e "dbus-daemon" >&2) | grep -v "SpiRegistry"
+# shellcheck source=benchSession.sh
+source interface/bench/benchSession.sh
+run_in_session bench/listStartup.ts "$runs" "$tarn" "$bare" "$dist"

@@ -14,211 +14,55 @@
 //
 // Usage (inside Xvfb and a D-Bus session with an unlocked keyring; see listStartup.sh):
 //   TARN_DEVSERVER=… node bench/run.mjs bench/listStartup.ts RUNS TARN BARE_WINDOW DIST
-import { execFileSync, spawn } from 'node:child_process';
-import { readFileSync, readdirSync } from 'node:fs';
-import { basename } from 'node:path';
-import { Builder, type WebDriver } from 'selenium-webdriver';
+import { spawn } from 'node:child_process';
+import {
+  LIST_SHOWN_MARK,
+  pageTimes,
+  preparePersonalSpace,
+  signIn,
+  startDriven,
+  tarnEnvironment,
+  type DrivenStart,
+} from './drivenApp';
 import { median } from './measure';
-import { startDevserver, type Devserver } from '../tests/devserver';
-import { freePort } from '../tests/system/tarnApp';
+import { startDevserver } from '../tests/devserver';
 
 // After the module: run.mjs takes the argument before these.
 const [runs, tarn, bare, dist] = process.argv.slice(3) as [string, string, string, string];
 
-const USER = 'ada@example.com';
-const LIST_SHOWN_MARK = 'tarn:todo-list-shown';
 /** How long the server holds documents.info back during measured starts. */
 const SLOW_SERVER_MS = 8000;
 const LIMIT_MS = 60_000;
-
-const TODO_TEXT = [
-  '## Current',
-  '',
-  ...Array.from({ length: 30 }, (_, index) => `- [ ] task number ${index + 1}`),
-  '',
-  '## Recent completed',
-  '',
-  ...Array.from({ length: 20 }, (_, index) => `- [x] done number ${index + 1}`),
-].join('\n');
-
-const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitFor<T>(
-  check: () => T | null | undefined | false | Promise<T | null | undefined | false>,
-  what: string,
-  limitMs = LIMIT_MS,
-): Promise<T> {
-  const end = Date.now() + limitMs;
-  for (;;) {
-    const value = await check();
-    if (value !== null && value !== undefined && value !== false) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await pause(100);
-  }
-}
-
-// --- The server --------------------------------------------------------------------------------
-
-/** One API call that must succeed: its decoded answer. */
-async function apiCall(server: Devserver, method: string, body: unknown, token: string) {
-  const answer = await server.api(method, body, token);
-  if (answer.status < 200 || answer.status > 299) {
-    throw new Error(`/api/${method}: ${answer.status} ${JSON.stringify(answer.body)}`);
-  }
-  return answer.body as { data: { id: string } };
-}
-
-/** A signed-in user as tarn keeps it: the token set in the Secret Service. */
-async function signIn(server: Devserver): Promise<string> {
-  const tokens = (await server.admin('tokens', { user: USER })) as {
-    access_token: string;
-    refresh_token: string;
-    expires_in?: number;
-  };
-  const tokenSet = {
-    access_token: tokens.access_token,
-    refresh_token: tokens.refresh_token,
-    expires_at: Math.floor(Date.now() / 1000) + Number(tokens.expires_in ?? 3600),
-  };
-  execFileSync(
-    'secret-tool',
-    ['store', '--label=Tarn (Outline)', 'service', 'tarn-desktop', 'account', 'outline-oauth'],
-    { input: JSON.stringify(tokenSet) },
-  );
-  return tokens.access_token;
-}
-
-/** The personal collection and a to-do document with some tasks, as tarn would find them. */
-async function preparePersonalSpace(server: Devserver, token: string) {
-  const collection = await apiCall(server, 'collections.create', { name: 'Tarn' }, token);
-  await apiCall(
-    server,
-    'documents.create',
-    { title: 'Tasks', text: TODO_TEXT, collectionId: collection.data.id, publish: true },
-    token,
-  );
-}
-
-// --- Processes and clocks ----------------------------------------------------------------------
-
-const CLOCK_TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
-
-function children(pid: number): number[] {
-  const found: number[] = [];
-  for (const task of readdirSync(`/proc/${pid}/task`)) {
-    const text = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
-    if (text) found.push(...text.split(' ').map(Number));
-  }
-  return found;
-}
-
-function findProcess(root: number, name: string): number | null {
-  for (const pid of children(root)) {
-    if (readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === name) return pid;
-    const deeper = findProcess(pid, name);
-    if (deeper) return deeper;
-  }
-  return null;
-}
-
-/** When the process started, in milliseconds since the epoch (to the clock tick, 10 ms). */
-function processStartMs(pid: number): number {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  // The command name may hold spaces; the fields after its closing parenthesis do not.
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  const startTicks = Number(fields[19]);
-  const uptimeSeconds = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
-  const bootMs = Date.now() - uptimeSeconds * 1000;
-  return bootMs + (startTicks * 1000) / CLOCK_TICKS_PER_SECOND;
-}
-
-// --- One start of each program -----------------------------------------------------------------
-
-/**
- * One start of a program under WebKitWebDriver: milliseconds from its process start to its page
- * load and, when `mark` is given, to that user-timing mark.
- */
-interface DrivenStart {
-  binary: string;
-  args: string[];
-  env: NodeJS.ProcessEnv;
-  browserName: string;
-  mark?: string;
-}
 
 interface Times {
   loadedMs: number;
   shownMs: number | null;
 }
 
-async function startDriven({ binary, args, env, browserName, mark }: DrivenStart): Promise<Times> {
-  const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env,
-    stdio: ['ignore', 'ignore', 'ignore'],
-  });
-  const server = `http://127.0.0.1:${port}`;
-  await waitFor(
-    () =>
-      fetch(`${server}/status`).then(
-        (answer) => answer.ok,
-        () => false,
-      ),
-    'WebKitWebDriver',
-  );
-  let session: WebDriver | null = null;
+/**
+ * One start of a program under WebKitWebDriver: milliseconds from its process start to its page
+ * load and, when `mark` is given, to that user-timing mark.
+ */
+async function timedStart(start: DrivenStart, mark?: string): Promise<Times> {
+  const driven = await startDriven(start);
   try {
-    session = await new Builder()
-      .usingServer(server)
-      .withCapabilities({
-        browserName,
-        'webkitgtk:browserOptions': { binary, args },
-      })
-      .build();
-    // The kernel keeps the first 15 bytes of a command name.
-    const name = basename(binary).slice(0, 15);
-    const pid = await waitFor(() => findProcess(driver.pid!, name), `the ${name} process`);
-    const startedMs = processStartMs(pid);
-    const times = await waitFor(
-      () =>
-        session!.executeScript<Times | null>(
-          `const shown = arguments[0] ? performance.getEntriesByName(arguments[0])[0] : null;
-           const [load] = performance.getEntriesByType('navigation');
-           if ((arguments[0] && !shown) || !load || !load.loadEventEnd) return null;
-           return { shownMs: shown ? performance.timeOrigin + shown.startTime : null,
-                    loadedMs: performance.timeOrigin + load.loadEventEnd };`,
-          mark ?? null,
-        ),
-      mark ? 'the to-do list' : 'the page load',
-    );
+    const times = await pageTimes(driven.session, mark ?? null);
     return {
-      loadedMs: times.loadedMs - startedMs,
-      shownMs: times.shownMs === null ? null : times.shownMs - startedMs,
+      loadedMs: times.loadedMs - driven.startedMs,
+      shownMs: times.shownMs === null ? null : times.shownMs - driven.startedMs,
     };
   } finally {
-    // Give the device storage time to reach the disk before the window closes.
-    await pause(1500);
-    await session?.quit().catch(() => undefined);
-    driver.kill('SIGTERM');
-    await new Promise<void>((done) =>
-      driver.exitCode === null ? driver.once('exit', () => done()) : done(),
-    );
+    await driven.close();
   }
 }
 
 /** tarn, signed in, until its list is on screen. */
 const startTarn = (env: NodeJS.ProcessEnv) =>
-  startDriven({
-    binary: tarn,
-    args: ['--automation'],
-    env,
-    browserName: 'Tarn',
-    mark: LIST_SHOWN_MARK,
-  });
+  timedStart({ binary: tarn, args: ['--automation'], env, browserName: 'Tarn' }, LIST_SHOWN_MARK);
 
 /** The bare window started the same way, so the driver's own cost falls on both sides. */
 const startBareDriven = () =>
-  startDriven({
+  timedStart({
     binary: bare,
     args: [dist, '--automation'],
     env: process.env,
@@ -251,12 +95,7 @@ export async function main(): Promise<void> {
   try {
     const token = await signIn(server);
     await preparePersonalSpace(server, token);
-    const env = {
-      ...process.env,
-      OUTLINE_URL: server.url,
-      OUTLINE_DOC_ID: '',
-      TARN_RICH_API_URL: '',
-    };
+    const env = tarnEnvironment(server);
 
     // The first start finds the personal space and keeps the user and the document on the device;
     // it also warms the file cache for both programs alike.

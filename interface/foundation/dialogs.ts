@@ -40,6 +40,8 @@ export function notify(title: string, message: string): void {
 
 export interface Choice {
   label: string;
+  /** Drawn as a destructive action in the sheet. */
+  destructive?: boolean;
   onPress: () => void;
 }
 
@@ -59,7 +61,11 @@ export function chooseAction({ title, message, choices, cancelLabel }: ChoiceReq
     presentActionSheet({
       title,
       message,
-      actions: choices.map(({ label, onPress }) => ({ label, destructive: false, onPress })),
+      actions: choices.map(({ label, destructive = false, onPress }) => ({
+        label,
+        destructive,
+        onPress,
+      })),
       cancelLabel,
     });
     return;

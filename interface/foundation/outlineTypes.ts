@@ -27,6 +27,8 @@ export interface OutlineDocument {
   /** The Markdown body, without the title. */
   text: string;
   revision?: number | null;
+  /** An emoji, an icon name or a custom emoji id. */
+  icon?: string | null;
   updatedAt: string;
   collectionId?: string | null;
   parentDocumentId?: string | null;
@@ -43,6 +45,9 @@ export interface SearchHit {
 export interface StructureNode {
   id: string;
   title: string;
+  icon?: string | null;
+  /** Written by older servers instead of `icon`. */
+  emoji?: string | null;
   children: StructureNode[];
 }
 

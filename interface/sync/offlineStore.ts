@@ -32,10 +32,14 @@ export interface OutboxEntry {
   lastError?: string;
 }
 
+/** A document in a list the notes browser showed: the fields its row reads. */
+export type CachedListDocument = Pick<OutlineDocument, 'id' | 'title'> &
+  Partial<Pick<OutlineDocument, 'icon' | 'updatedAt' | 'collectionId'>>;
+
 /** A list the notes browser showed, kept for when Outline cannot be reached. */
 export type CachedView =
   | ManagedCollection[]
-  | { kind: 'flat'; items: { document: OutlineDocument; context?: string }[] }
+  | { kind: 'flat'; items: { document: CachedListDocument; context?: string }[] }
   | { kind: 'tree'; nodes: StructureNode[] };
 
 /** From this many failed replays on, an entry is stuck and the automatic replay passes it by. */

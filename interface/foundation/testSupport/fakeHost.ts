@@ -24,6 +24,10 @@ export interface FakeDocument {
   title: string;
   text: string;
   collectionId: string | null;
+  parentDocumentId?: string | null;
+  icon?: string | null;
+  /** Shared with the signed-in user by someone else. */
+  sharedWithMe?: boolean;
   createdBy: { id: string };
   updatedAt: string;
   revision: number;
@@ -114,6 +118,11 @@ export class FakeOutline {
     return created;
   }
 
+  /** Documents not in the trash. */
+  live(): FakeDocument[] {
+    return this.documents.filter((document) => !document.deletedAt);
+  }
+
   document(id: string): FakeDocument | undefined {
     return this.documents.find((document) => document.id === id);
   }
@@ -153,8 +162,7 @@ export class FakeOutline {
       case 'documents.list': {
         const offset = Number(body.offset ?? 0);
         const limit = Number(body.limit ?? 25);
-        const listed = this.documents
-          .filter((document) => !document.deletedAt)
+        const listed = this.live()
           .filter((document) => !body.collectionId || document.collectionId === body.collectionId)
           .sort((a, b) => b.updatedAt.localeCompare(a.updatedAt));
         return ok(listed.slice(offset, offset + limit));
@@ -165,8 +173,67 @@ export class FakeOutline {
             title: String(body.title),
             text: String(body.text),
             collectionId: (body.collectionId as string | undefined) ?? null,
+            parentDocumentId: (body.parentDocumentId as string | undefined) ?? null,
           }),
         );
+      case 'documents.search': {
+        const words = String(body.query).toLowerCase().split(/\s+/).filter(Boolean);
+        const offset = Number(body.offset ?? 0);
+        const found = this.live()
+          .filter((document) => !body.collectionId || document.collectionId === body.collectionId)
+          .filter((document) =>
+            words.every((word) =>
+              `${document.title} ${document.text}`.toLowerCase().includes(word),
+            ),
+          )
+          .map((document) => ({ ranking: 1, context: `…<b>${words[0]}</b>…`, document }));
+        return ok(found.slice(offset, offset + Number(body.limit ?? 25)));
+      }
+      case 'userMemberships.list': {
+        const offset = Number(body.offset ?? 0);
+        const shared = this.live().filter((document) => document.sharedWithMe);
+        return ok({
+          memberships: [],
+          documents: shared.slice(offset, offset + Number(body.limit ?? 25)),
+        });
+      }
+      case 'collections.documents': {
+        if (!this.collections.some((collection) => collection.id === body.id)) {
+          return refusal(403, 'Authorization error');
+        }
+        const nodesUnder = (collectionId: string, parent: string | null): unknown[] =>
+          this.live()
+            .filter((document) => document.collectionId === collectionId)
+            .filter((document) => (document.parentDocumentId ?? null) === parent)
+            .map(({ id, title, icon }) => ({
+              id,
+              title,
+              ...(icon ? { icon } : {}),
+              children: nodesUnder(collectionId, id),
+            }));
+        return ok(nodesUnder(String(body.id), null));
+      }
+      case 'documents.delete': {
+        const document = this.document(String(body.id));
+        if (!document || document.deletedAt) return refusal(403, 'Authorization error');
+        const doomed = [document.id];
+        for (let index = 0; index < doomed.length; index++) {
+          for (const child of this.documents) {
+            if (child.parentDocumentId === doomed[index]) doomed.push(child.id);
+          }
+        }
+        for (const id of doomed) this.document(id)!.deletedAt = this.tick();
+        return { status: 200, body: { ok: true, status: 200, success: true } };
+      }
+      case 'collections.delete': {
+        const index = this.collections.findIndex((collection) => collection.id === body.id);
+        if (index < 0) return refusal(403, 'Authorization error');
+        this.collections.splice(index, 1);
+        for (const document of this.documents) {
+          if (document.collectionId === body.id) document.deletedAt = this.tick();
+        }
+        return { status: 200, body: { ok: true, status: 200, success: true } };
+      }
       case 'documents.info': {
         const document = this.document(String(body.id));
         return document ? ok(document) : NOT_FOUND();

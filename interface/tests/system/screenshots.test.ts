@@ -5,7 +5,8 @@
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startDevserver, type Devserver } from '../devserver';
-import { element, shownTasks, syncStatus } from './appScreen';
+import { element, press, shownTasks, syncStatus } from './appScreen';
+import { makeTree, rowControl, titlesOf } from './notesTab';
 import {
   ADA,
   SCREENSHOTS,
@@ -40,6 +41,21 @@ const LISTS = {
     ].join('\n'),
     tab: 'tasks',
     synced: 'synced',
+    notesTab: 'notes',
+    notesTitle: 'Notes',
+    collection: 'Garden',
+    notes: [
+      {
+        title: 'Vegetable patch',
+        children: [
+          { title: 'Tomatoes', children: [{ title: 'Seed suppliers' }] },
+          { title: 'Courgettes' },
+          { title: 'Watering rota' },
+        ],
+      },
+      { title: 'Compost' },
+      { title: 'Tools and where they are' },
+    ],
   },
   it: {
     title: 'Attività',
@@ -62,6 +78,21 @@ const LISTS = {
     ].join('\n'),
     tab: 'task',
     synced: 'sincronizzato',
+    notesTab: 'note',
+    notesTitle: 'Note',
+    collection: 'Giardino',
+    notes: [
+      {
+        title: 'Orto',
+        children: [
+          { title: 'Pomodori', children: [{ title: 'Fornitori di semi' }] },
+          { title: 'Zucchine' },
+          { title: 'Turni di irrigazione' },
+        ],
+      },
+      { title: 'Compost' },
+      { title: 'Attrezzi e dove trovarli' },
+    ],
   },
 } as const;
 
@@ -78,6 +109,11 @@ beforeAll(async () => {
     await signIn(first);
     todoId = await todoDocumentId(first);
     dataHome = first.dataHome;
+    for (const list of Object.values(LISTS)) {
+      const made = await server.api('collections.create', { name: list.collection }, token);
+      const collectionId = (made.body as { data: { id: string } }).data.id;
+      await makeTree(server, token, collectionId, list.notes);
+    }
   } finally {
     await first.stop();
   }
@@ -117,6 +153,32 @@ describe('the to-do screen', () => {
       );
     } catch (failure) {
       if (app) await keepEvidence(app, `screenshot ${name}`);
+      throw failure;
+    } finally {
+      await app?.stop();
+    }
+  });
+});
+
+describe('the notes screen', () => {
+  it.each(LOOKS)('in %s', async (name, look) => {
+    const list = LISTS[look.language];
+    let app: TarnApp | null = null;
+    try {
+      app = await startTarn(server, { look, dataHome });
+      const tarn = app;
+      await press(tarn, 'tab', list.notesTab);
+      await element(tarn, 'heading', list.notesTitle);
+      await press(tarn, 'button', list.collection);
+      const [top] = list.notes;
+      await (await rowControl(tarn, top!.title, 'disclosure')).click();
+      await expect.poll(() => titlesOf(tarn)).toHaveLength(6);
+      expect(await tarn.execute('return document.documentElement.lang;')).toBe(look.language);
+      await tarn.screenshot(
+        join(SCREENSHOTS, `notes-${look.language}-${look.dark ? 'dark' : 'light'}.png`),
+      );
+    } catch (failure) {
+      if (app) await keepEvidence(app, `notes screenshot ${name}`);
       throw failure;
     } finally {
       await app?.stop();
