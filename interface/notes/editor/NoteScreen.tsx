@@ -12,7 +12,7 @@ import { ErrorState } from '../../todo/ErrorState';
 import type { AttachmentFlow } from './attachmentFlow';
 import { closeNote } from './closeNote';
 import { ConflictBanner } from './ConflictBanner';
-import { formatRelative } from './formatRelative';
+import { formatRelative } from '../../foundation/relativeTime';
 import { NoteEditor } from './NoteEditor';
 import { useNoteEditor } from './useNoteEditor';
 
