@@ -48,9 +48,6 @@ export const BlockRow = memo(function BlockRow(props: BlockRowProps) {
         display: block.type === 'list' ? 'flex' : 'block',
         alignItems: 'flex-start',
         gap: 8,
-        // Rows out of sight are not laid out or painted until they come near the window.
-        contentVisibility: 'auto',
-        containIntrinsicSize: 'auto 33px',
       }}
     >
       {block.type === 'list' ? (

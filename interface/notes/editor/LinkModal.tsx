@@ -83,7 +83,7 @@ function LinkSheet({ href, label, onSubmit, onRemove, onClose }: LinkModalProps)
       </div>
       <input
         ref={field}
-        type="url"
+        type="text"
         inputMode="url"
         value={typed}
         placeholder="https://"

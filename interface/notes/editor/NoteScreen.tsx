@@ -161,6 +161,7 @@ export function NoteScreen({
 
   return (
     <div
+      data-note-screen=""
       style={{
         flex: 1,
         minHeight: 0,
