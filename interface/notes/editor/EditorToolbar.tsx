@@ -10,7 +10,7 @@ import {
   SquareCheck,
   type LucideIcon,
 } from 'lucide-react';
-import type { CSSProperties, ReactNode } from 'react';
+import { memo, type CSSProperties, type ReactNode } from 'react';
 import { BusyIndicator } from '../../foundation/BusyIndicator';
 import type { TextKey } from '../../foundation/catalogue';
 import { FONTS } from '../../foundation/fonts';
@@ -147,8 +147,29 @@ export interface EditorToolbarProps {
   uploading: boolean;
 }
 
+/** The kind of a block as the toolbar shows it: what its kind buttons are lit for. */
+function kindOf(block: Block | null): string {
+  if (!block) return '';
+  const list = block.type === 'list' ? `${block.ordered} ${block.checked === null}` : '';
+  return `${block.type} ${block.type === 'heading' ? block.level : ''} ${list}`;
+}
+
+// The focused block changes with every keystroke; the toolbar shows only its kind.
+function sameToolbar(a: EditorToolbarProps, b: EditorToolbarProps): boolean {
+  return (
+    kindOf(a.block) === kindOf(b.block) &&
+    a.activeMarks === b.activeMarks &&
+    a.onMark === b.onMark &&
+    a.onLink === b.onLink &&
+    a.onKind === b.onKind &&
+    a.onIndent === b.onIndent &&
+    a.onAttach === b.onAttach &&
+    a.uploading === b.uploading
+  );
+}
+
 /** One row of formatting buttons under the note, scrolling sideways when the window is narrow. */
-export function EditorToolbar({
+export const EditorToolbar = memo(function EditorToolbar({
   block,
   activeMarks,
   onMark,
@@ -235,4 +256,4 @@ export function EditorToolbar({
       })}
     </div>
   );
-}
+}, sameToolbar);

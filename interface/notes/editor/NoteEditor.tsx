@@ -13,9 +13,9 @@ import { FONTS } from '../../foundation/fonts';
 import { failureText } from '../../foundation/network';
 import { t } from '../../foundation/text';
 import { useTheme } from '../../foundation/theme';
-import { listNumbers } from '../format/listNumbers';
 import type { AttachmentFlow, AttachSource } from './attachmentFlow';
-import { BLOCK_INPUT_ATTRIBUTE, BlockRow } from './BlockRow';
+import { BLOCK_INPUT_ATTRIBUTE } from './BlockRow';
+import { BlockList } from './BlockList';
 import { TAIL_HEIGHT } from './blockStyle';
 import { EditorToolbar } from './EditorToolbar';
 import { focusedBlock } from './editorState';
@@ -23,7 +23,9 @@ import { LinkModal } from './LinkModal';
 import { NoteEditorModel } from './noteEditorModel';
 import type { LinkRequest } from './toolbarActions';
 import { activeMarks } from './toolbarActions';
-import { useGradualCount } from './useGradualCount';
+import { readSelection } from './visibleText';
+import type { Mark } from '../format/span';
+import type { Selection } from '../format/spanStyle';
 
 export interface NoteEditorProps {
   title: string;
@@ -40,6 +42,14 @@ export interface NoteEditorProps {
   documentId: string | null;
   /** Picks and uploads attachments; without it the toolbar offers none. */
   attachments?: AttachmentFlow;
+}
+
+/** The selection of a body input as it stands in the page: its own offsets. */
+function inputSelection(input: Element): Selection | null {
+  if (input instanceof HTMLTextAreaElement) {
+    return { start: input.selectionStart, end: input.selectionEnd };
+  }
+  return input instanceof HTMLElement && input.isContentEditable ? readSelection(input) : null;
 }
 
 /** Ctrl (Cmd on a Mac) with one key, and nothing else but perhaps Shift. */
@@ -75,21 +85,15 @@ export function NoteEditor({
   }, [model, value, onChange]);
 
   const state = useSyncExternalStore(model.subscribe, model.getState);
-  const numbers = useMemo(() => listNumbers(state.blocks), [state.blocks]);
   const focused = focusedBlock(state);
-  const focusedIndex = focused ? state.blocks.indexOf(focused) : -1;
-  const drawn = useGradualCount(state.blocks.length, model, focusedIndex + 1);
-  const allDrawn = drawn === state.blocks.length;
-  const onlyEmpty =
-    state.blocks.length === 1 &&
-    state.blocks[0]!.type === 'paragraph' &&
-    state.blocks[0]!.text === '';
 
   const [link, setLink] = useState<LinkRequest | null>(null);
   const [uploading, setUploading] = useState(false);
   const uploadingNow = useRef(false);
 
   const titleField = useRef<HTMLInputElement>(null);
+  // The scrolling element as state: a long note's column waits for it to place its rows.
+  const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
   useLayoutEffect(() => {
     if (autoFocusTitle) titleField.current?.focus();
     // Only when the editor appears.
@@ -116,6 +120,12 @@ export function NoteEditor({
     [attachments, documentId, model],
   );
 
+  // The same values while nothing they show changes, so typing does not draw the toolbar again.
+  const shownMarks = activeMarks(state).join(' ');
+  const marks = useMemo(() => (shownMarks ? (shownMarks.split(' ') as Mark[]) : []), [shownMarks]);
+  const openLink = useCallback(() => setLink(model.link()), [model]);
+  const startAttach = useCallback((source: AttachSource) => void attach(source), [attach]);
+
   // Undo, redo, the mark shortcuts and Tab in the body's inputs; the title field keeps its own.
   const onKeyDownCapture = (event: KeyboardEvent<HTMLDivElement>) => {
     const target = event.target as Element;
@@ -134,6 +144,9 @@ export function NoteEditor({
       else model.undo();
     } else if ((key === 'b' || key === 'i') && !event.shiftKey) {
       event.preventDefault();
+      // The input reports selection changes a moment later; a quick key acts on the one it has.
+      const selection = inputSelection(target);
+      if (selection) model.changeSelection(selection);
       model.mark(key === 'b' ? 'strong' : 'em');
     }
   };
@@ -141,6 +154,7 @@ export function NoteEditor({
   return (
     <div style={{ flex: 1, minHeight: 0, display: 'flex', flexDirection: 'column' }}>
       <div
+        ref={setScroller}
         data-note-scroll=""
         onKeyDownCapture={onKeyDownCapture}
         onBeforeInputCapture={(event) => {
@@ -183,42 +197,31 @@ export function NoteEditor({
             }}
           />
           {meta}
-          <div role="group" aria-label={t('editor.bodyLabel')}>
-            {state.blocks.slice(0, drawn).map((block, index) => {
-              const isFocused = block.id === state.focusedId;
-              return (
-                <BlockRow
-                  key={block.id}
-                  block={block}
-                  number={numbers[index] ?? null}
-                  focused={isFocused}
-                  placeholder={onlyEmpty}
-                  forcedSelection={isFocused ? state.forcedSelection : null}
-                  focusRequest={isFocused ? state.focusRequest : 0}
-                  model={model}
-                />
-              );
-            })}
-          </div>
-          {allDrawn ? (
-            <div
-              role="button"
-              tabIndex={-1}
-              aria-label={t('editor.continue')}
-              onClick={model.tail}
-              style={{ height: TAIL_HEIGHT, cursor: 'text' }}
-            />
-          ) : null}
+          <BlockList
+            blocks={state.blocks}
+            scroller={scroller}
+            focusedId={state.focusedId}
+            forcedSelection={state.forcedSelection}
+            focusRequest={state.focusRequest}
+            model={model}
+          />
+          <div
+            role="button"
+            tabIndex={-1}
+            aria-label={t('editor.continue')}
+            onClick={model.tail}
+            style={{ height: TAIL_HEIGHT, cursor: 'text' }}
+          />
         </div>
       </div>
       <EditorToolbar
         block={focused}
-        activeMarks={activeMarks(state)}
+        activeMarks={marks}
         onMark={model.mark}
-        onLink={() => setLink(model.link())}
+        onLink={openLink}
         onKind={model.kind}
         onIndent={model.indent}
-        onAttach={attachments ? (source) => void attach(source) : undefined}
+        onAttach={attachments ? startAttach : undefined}
         uploading={uploading}
       />
       <LinkModal

@@ -302,3 +302,30 @@ test('Escape goes back, after the last edit is saved', async ({ page }) => {
   await expect(page.locator('body')).toHaveAttribute('data-closed', '1');
   expect(await stored(id)).toBe('text!');
 });
+
+test('a long note draws the rows in view, keeps the one being edited, and saves where it was typed', async ({
+  page,
+}) => {
+  const text = Array.from({ length: 600 }, (_, index) => `Paragraph ${index}`).join('\n\n');
+  const id = await openNote(page, text);
+  const rows = page.locator('[data-block-id]');
+  await expect(rows.first()).toHaveText('Paragraph 0');
+  expect(await rows.count()).toBeLessThan(100);
+
+  await page.getByText('Paragraph 3', { exact: true }).click();
+  await page.keyboard.press('End');
+  await page.keyboard.type(' edited');
+  // Scrolled far away, the block being edited stays in the page and takes what is typed.
+  await page.locator('[data-note-scroll]').evaluate((scroller) => scroller.scrollTo(0, 12_000));
+  await expect(page.getByText(/^Paragraph 3\d\d$/).first()).toBeVisible();
+  await page.keyboard.type('!');
+  await expect.poll(() => stored(id)).toContain('Paragraph 3 edited!\n\nParagraph 4');
+
+  // The end of the note, then a new block after the last one.
+  await page.locator('[data-note-scroll]').evaluate((scroller) => scroller.scrollTo(0, 1e7));
+  await expect(page.getByText('Paragraph 599', { exact: true })).toBeVisible();
+  await page.getByRole('button', { name: 'Keep writing' }).click();
+  await page.keyboard.type('the end');
+  await expect(input(page)).toBeInViewport();
+  await expect.poll(() => stored(id)).toMatch(/Paragraph 599\n\nthe end$/);
+});
