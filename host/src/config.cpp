@@ -31,10 +31,12 @@ std::string without_trailing_slashes(std::string value) {
   return value;
 }
 
-ResolvedConfig resolve_config(const EnvLookup& env, const Config& defaults) {
+ResolvedConfig resolve_config(const EnvLookup& env, const Config& defaults,
+                              const SettingValues& file) {
   auto pick = [&](const char* name, const std::string& fallback) {
-    std::optional<std::string> value = env(name);
-    return value && counts_as_set(*value) ? *value : fallback;
+    if (std::optional<std::string> value = env(name); value && counts_as_set(*value)) return *value;
+    if (auto it = file.find(name); it != file.end() && counts_as_set(it->second)) return it->second;
+    return fallback;
   };
   ResolvedConfig resolved;
   Config& config = resolved.config;
@@ -54,8 +56,8 @@ ResolvedConfig resolve_config(const EnvLookup& env, const Config& defaults) {
       line += missing[i];
     }
     line +=
-        " — these values are fixed when Tarn is built: set them in the project's .env file and "
-        "rebuild the host";
+        " — set them in the environment or in the settings file ($XDG_CONFIG_HOME/tarn/settings, "
+        "by default ~/.config/tarn/settings), or in the project's .env file and rebuild the host";
     resolved.missing_line = line;
   }
   return resolved;

@@ -1,7 +1,9 @@
-// The host's configuration: four values read once from the environment, with built-in defaults.
+// The host's configuration: four values read once at start from the environment, then the
+// settings file, then the built-in defaults.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -25,8 +27,13 @@ struct ResolvedConfig {
   std::optional<std::string> missing_line;
 };
 
-// Resolves the four variables against the given defaults (a Config holding the built-in values).
-ResolvedConfig resolve_config(const EnvLookup& env, const Config& defaults);
+// Values read from the settings file, by variable name.
+using SettingValues = std::map<std::string, std::string>;
+
+// Resolves the four variables: each from the environment when it is set there, else from the
+// settings file when it is set there, else the default (a Config holding the built-in values).
+ResolvedConfig resolve_config(const EnvLookup& env, const Config& defaults,
+                              const SettingValues& file = {});
 
 // The built-in values fixed when the host was built.
 Config built_in_defaults();

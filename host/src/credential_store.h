@@ -8,8 +8,6 @@
 
 namespace tarn {
 
-struct Unit {};
-
 class CredentialStore {
  public:
   virtual ~CredentialStore() = default;

@@ -6,6 +6,7 @@
 #include <boost/asio.hpp>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "form_encoding.h"
 #include "utf8.h"
@@ -46,8 +47,16 @@ Result<std::string> query_of(std::string_view target) {
   return out;
 }
 
-// Serves connections one at a time until a redirect arrives, the wait limit passes, or accepting
-// or reading fails.
+// One accepted connection, read once.
+struct Connection {
+  explicit Connection(asio::io_context& io) : socket(io) {}
+  tcp::socket socket;
+  std::array<char, request_buffer_size> buffer{};
+};
+
+// Serves connections side by side until a redirect arrives, the wait limit passes, or accepting or
+// reading fails. Browsers open spare connections ahead of need and may leave them silent, so no
+// connection waits for another.
 class CodeWaiter {
  public:
   CodeWaiter(asio::io_context& io, tcp::acceptor& acceptor, std::string_view expected_state)
@@ -64,64 +73,70 @@ class CodeWaiter {
     deadline.cancel();
     boost::system::error_code ignored;
     acceptor_.close(ignored);
-    if (socket_) socket_->close(ignored);
+    for (const auto& connection : open_) connection->socket.close(ignored);
     return outcome_ ? *outcome_ : error("Timeout: login non completato.");
   }
 
  private:
+  using Shared = std::shared_ptr<Connection>;
+
   void finish(Result<std::string> outcome) {
     if (!outcome_) outcome_ = std::move(outcome);
   }
 
   void do_accept() {
-    socket_.emplace(io_);
-    acceptor_.async_accept(*socket_, [this](boost::system::error_code ec) { on_accept(ec); });
-  }
-
-  void on_accept(boost::system::error_code ec) {
-    if (outcome_) return;
-    if (ec) return finish(error(ec.message()));
-    socket_->async_read_some(asio::buffer(buffer_), [this](boost::system::error_code ec, size_t n) {
-      on_read(ec, n);
+    auto connection = std::make_shared<Connection>(io_);
+    acceptor_.async_accept(connection->socket, [this, connection](boost::system::error_code ec) {
+      on_accept(connection, ec);
     });
   }
 
-  void on_read(boost::system::error_code ec, size_t size) {
+  void on_accept(const Shared& connection, boost::system::error_code ec) {
     if (outcome_) return;
-    // A peer that closes before sending anything reads as an empty request.
-    if (ec && ec != asio::error::eof) return finish(error(ec.message()));
-    std::string text = utf8_lossy(std::string_view(buffer_.data(), size));
-    RequestMeaning meaning = interpret_request(text, expected_state_);
-    if (std::holds_alternative<StrayRequest>(meaning)) {
-      respond("ok");
-      return do_accept();
+    if (ec) return finish(error(ec.message()));
+    open_.insert(connection);
+    connection->socket.async_read_some(
+        asio::buffer(connection->buffer),
+        [this, connection](boost::system::error_code ec, size_t n) { on_read(connection, ec, n); });
+    do_accept();
+  }
+
+  void on_read(const Shared& connection, boost::system::error_code ec, size_t size) {
+    if (outcome_) return;
+    open_.erase(connection);
+    // A peer that closes before sending anything (a spare connection the browser gives up,
+    // sometimes with a reset) reads as an empty request.
+    if (ec && ec != asio::error::eof && ec != asio::error::connection_reset) {
+      return finish(error(ec.message()));
     }
+    std::string text = utf8_lossy(std::string_view(connection->buffer.data(), size));
+    RequestMeaning meaning = interpret_request(text, expected_state_);
+    if (std::holds_alternative<StrayRequest>(meaning)) return respond(connection->socket, "ok");
     if (auto* unparsable = std::get_if<UnparsableRedirect>(&meaning)) {
-      close_socket();
+      close(connection->socket);
       return finish(error(unparsable->description));
     }
-    respond(completion_page);
+    respond(connection->socket, completion_page);
     finish(std::get<Redirect>(meaning).outcome);
   }
 
   // Writes one answer and closes the connection; failures are ignored.
-  void respond(std::string_view body) {
+  static void respond(tcp::socket& socket, std::string_view body) {
     boost::system::error_code ignored;
-    asio::write(*socket_, asio::buffer(listener_answer(body)), ignored);
-    socket_->shutdown(tcp::socket::shutdown_send, ignored);
-    close_socket();
+    asio::write(socket, asio::buffer(listener_answer(body)), ignored);
+    socket.shutdown(tcp::socket::shutdown_send, ignored);
+    close(socket);
   }
 
-  void close_socket() {
+  static void close(tcp::socket& socket) {
     boost::system::error_code ignored;
-    socket_->close(ignored);
+    socket.close(ignored);
   }
 
   asio::io_context& io_;
   tcp::acceptor& acceptor_;
   std::string_view expected_state_;
-  std::optional<tcp::socket> socket_;
-  std::array<char, request_buffer_size> buffer_{};
+  std::set<Shared> open_;  // accepted and not read yet
   std::optional<Result<std::string>> outcome_;
 };
 

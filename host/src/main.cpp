@@ -1,5 +1,5 @@
 // Process entry of the desktop host: configuration, the application context, the window shell.
-#include <gtk/gtk.h>
+#include <gio/gio.h>
 #include <pthread.h>
 
 #include <boost/asio/thread_pool.hpp>
@@ -7,21 +7,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "asset_routes.h"
+#include "command_line.h"
 #include "commands.h"
 #include "config.h"
+#include "desktop_shell.h"
 #include "http_client.h"
 #include "secret_service_store.h"
+#include "settings_file.h"
 #include "system_browser.h"
 #include "token_cache.h"
 #include "web_window.h"
+#include "window_state.h"
 
 namespace {
 
 using namespace tarn;
 
-constexpr const char* application_id = "com.quillmoor.tarn.desktop";
+constexpr const char* application_id = TARN_APPLICATION_ID;
 constexpr const char* product_name = "Tarn";
 constexpr int failure_status = 101;
 constexpr size_t context_thread_stack = 8 * 1024 * 1024;
@@ -67,46 +72,23 @@ void build_context_on_own_thread() {
   }
 }
 
-struct Startup {
-  WindowOptions options;
-  AppState* state;
-  boost::asio::thread_pool* runtime;
-  CommandTable* commands;
-  UrlOpener* opener;
-  std::string failure;
-};
-
-void on_startup(GApplication* app, gpointer data) {
-  auto* startup = static_cast<Startup*>(data);
-  // The credential store is read while the window and the page are being set up. Only the
-  // primary instance gets here: a second start hands over to it without reading the store.
-  read_tokens_ahead(*startup->state, *startup->runtime);
-  startup->failure =
-      create_main_window(GTK_APPLICATION(app), startup->options, *startup->commands, *startup->opener);
-  if (!startup->failure.empty()) g_application_quit(app);
-}
-
-void on_activate(GApplication*, gpointer) { present_main_window(); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
   init_http();
 
-  bool automation = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--automation") == 0) automation = true;
-  }
+  // The arguments are read again, by the instance that handles them (desktop_shell.cpp); here
+  // only the mode of this process matters.
+  LaunchRequest launch = read_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  launch.ignored.clear();
 
-  ResolvedConfig resolved = resolve_config(process_environment(), built_in_defaults());
+  EnvLookup environment = process_environment();
+  SettingsFile settings = read_settings_file(settings_file_path(environment));
+  for (const std::string& line : settings.problems) write_diagnostic_line(line);
+  ResolvedConfig resolved = resolve_config(environment, built_in_defaults(), settings.values);
   if (resolved.missing_line) write_diagnostic_line(*resolved.missing_line);
 
   build_context_on_own_thread();
-
-  if (!gtk_init_check(nullptr, nullptr)) {
-    const char* display = std::getenv("DISPLAY");
-    stop(std::string("errore nell'avvio di Tarn: cannot open display: ") + (display ? display : ""));
-  }
 
   // These live until the process ends; commands still running at exit are abandoned.
   static SecretServiceStore store;
@@ -116,20 +98,21 @@ int main(int argc, char** argv) {
   static boost::asio::thread_pool runtime(runtime_threads);
   static CommandTable commands(host, runtime, write_diagnostic_line);
 
-  // Under automation every start is its own instance, so a test never hands its window to a
-  // leftover one.
-  GApplicationFlags flags = automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
-  GtkApplication* app = gtk_application_new(application_id, flags);
-  Startup startup{WindowOptions{resolved.config, automation}, &state, &runtime, &commands, &browser, {}};
-  g_signal_connect(app, "startup", G_CALLBACK(on_startup), &startup);
-  g_signal_connect(app, "activate", G_CALLBACK(on_activate), nullptr);
-
-  char* shell_argv[] = {argv[0], nullptr};
-  int status = g_application_run(G_APPLICATION(app), 1, shell_argv);
-  if (!startup.failure.empty()) stop("errore nell'avvio di Tarn: " + startup.failure);
-  if (status != 0) stop("errore nell'avvio di Tarn: the application could not run (status " +
-                        std::to_string(status) + ")");
-  g_object_unref(app);
+  ShellSetup setup{
+      application_id,
+      launch,
+      WindowOptions{resolved.config, launch.automation, window_state_path(environment)},
+      commands,
+      browser,
+      // The credential store is read while the window and the page are being set up. A later
+      // start only hands its links over and never reads it.
+      [] { read_tokens_ahead(state, runtime); },
+  };
+  Result<int> status = run_desktop_shell(argc, argv, setup);
+  if (!status) stop("errore nell'avvio di Tarn: " + status.error());
+  if (*status != 0) {
+    stop("errore nell'avvio di Tarn: the application could not run (status " + std::to_string(*status) + ")");
+  }
   fflush(stdout);
   fflush(stderr);
   // Skips the runtime's destructor, which would wait for a sign-in still listening.

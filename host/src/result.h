@@ -8,6 +8,9 @@
 
 namespace tarn {
 
+// The value of an operation that succeeds without a result.
+struct Unit {};
+
 struct Error {
   std::string text;
 };

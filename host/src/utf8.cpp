@@ -1,6 +1,7 @@
 #include "utf8.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 namespace tarn {
@@ -73,6 +74,31 @@ std::string utf8_lossy(std::string_view bytes) {
     } else {
       out.append("\xEF\xBF\xBD");
       bytes.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
+std::string printable(std::string_view text, size_t limit) {
+  std::string valid = utf8_lossy(text);
+  std::string out;
+  size_t characters = 0;
+  for (size_t i = 0; i < valid.size(); ++i) {
+    auto byte = static_cast<unsigned char>(valid[i]);
+    bool starts_character = (byte & 0xC0) != 0x80;
+    if (starts_character && characters++ == limit) return out + "…";
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else if (byte == 0xC2 && i + 1 < valid.size() &&
+               static_cast<unsigned char>(valid[i + 1]) < 0xA0) {
+      // A C1 control character (U+0080 to U+009F).
+      char escaped[7];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned char>(valid[++i]));
+      out += escaped;
+    } else {
+      out += valid[i];
     }
   }
   return out;

@@ -15,4 +15,8 @@ bool is_all_unicode_white_space(std::string_view text);
 // Decodes bytes as UTF-8, replacing each invalid sequence with U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// `text` made safe to write on a terminal: invalid UTF-8 replaced, control characters escaped,
+// and cut short after `limit` characters.
+std::string printable(std::string_view text, size_t limit = 200);
+
 }  // namespace tarn

@@ -1,14 +1,17 @@
 #include "web_window.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "asset_routes.h"
 #include "navigation_policy.h"
 #include "page_script.h"
+#include "window_state.h"
 
 namespace tarn {
 namespace {
@@ -45,11 +48,24 @@ constexpr const char* bridge_script = R"js((function () {
   Object.defineProperty(window, '__TARN__', { value: Object.freeze({ core: core }) });
 })();)js";
 
+constexpr Size default_window_size{460, 820};
+constexpr Size minimum_view_size{360, 520};
+// Window changes come in bursts (a drag, a resize); the state is written once they settle.
+constexpr guint state_save_delay_ms = 400;
+
 struct Shell {
   CommandTable* commands = nullptr;
   UrlOpener* opener = nullptr;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+
+  // Links wait here while the page loads: its listener exists once it has.
+  bool page_loaded = false;
+  std::vector<AppLink> pending_links;
+
+  std::string state_path;
+  WindowState state;     // the size and place of the window when neither maximised nor full screen
+  guint state_save = 0;  // the pending write, if any
 };
 
 Shell& shell() {
@@ -178,6 +194,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 // --- Page loads and window ------------------------------------------------------------------
 
+void hand_to_page(const AppLink& link) {
+  webkit_web_view_evaluate_javascript(shell().view, open_address_script(link).c_str(), -1, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   const char* name = event == WEBKIT_LOAD_STARTED    ? "Started"
                      : event == WEBKIT_LOAD_FINISHED ? "Finished"
@@ -185,6 +206,92 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (name == nullptr) return;
   const char* uri = webkit_web_view_get_uri(view);
   write_diagnostic_line(std::string("[page:") + name + "] " + (uri ? uri : ""));
+  Shell& s = shell();
+  s.page_loaded = event == WEBKIT_LOAD_FINISHED;
+  if (!s.page_loaded) return;
+  std::vector<AppLink> links = std::move(s.pending_links);
+  s.pending_links.clear();
+  for (const AppLink& link : links) hand_to_page(link);
+}
+
+// --- Size and place kept across starts ------------------------------------------------------
+
+std::vector<Rect> screen_work_areas(GdkDisplay* display) {
+  std::vector<Rect> areas;
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  int count = gdk_display_get_n_monitors(display);
+  for (int i = -1; i < count; ++i) {
+    // The primary monitor first, then the others.
+    GdkMonitor* monitor = i < 0 ? primary : gdk_display_get_monitor(display, i);
+    if (monitor == nullptr || (i >= 0 && monitor == primary)) continue;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    areas.push_back(Rect{area.x, area.y, area.width, area.height});
+  }
+  return areas;
+}
+
+gboolean save_window_state(gpointer) {
+  Shell& s = shell();
+  s.state_save = 0;
+  if (auto saved = write_window_state(s.state_path, s.state); !saved) {
+    write_diagnostic_line("[window] the size and place were not kept: " + saved.error());
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void save_window_state_soon() {
+  Shell& s = shell();
+  if (s.state_path.empty()) return;
+  if (s.state_save != 0) g_source_remove(s.state_save);
+  s.state_save = g_timeout_add(state_save_delay_ms, save_window_state, nullptr);
+}
+
+bool is_maximised_or_full(GtkWidget* window) {
+  GdkWindow* surface = gtk_widget_get_window(window);
+  if (surface == nullptr) return false;
+  GdkWindowState state = gdk_window_get_state(surface);
+  return (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) != 0;
+}
+
+// Keeps the size and place the window has when it is neither maximised nor full screen, so that
+// leaving the maximised state later still has somewhere to go back to.
+gboolean on_configure(GtkWidget* window, GdkEventConfigure*, gpointer) {
+  if (is_maximised_or_full(window)) return FALSE;
+  Shell& s = shell();
+  gtk_window_get_size(GTK_WINDOW(window), &s.state.size.width, &s.state.size.height);
+  // Only X11 tells a window where it is; elsewhere the window system places it each time.
+  if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(window))) {
+    Point at;
+    gtk_window_get_position(GTK_WINDOW(window), &at.x, &at.y);
+    s.state.position = at;
+  }
+  save_window_state_soon();
+  return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer) {
+  bool maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  Shell& s = shell();
+  if (maximized != s.state.maximized) {
+    s.state.maximized = maximized;
+    save_window_state_soon();
+  }
+  return FALSE;
+}
+
+// Opens the window where it was, or centred when that is off every screen now.
+void place_main_window(GtkWindow* window, const std::string& state_path) {
+  std::optional<WindowState> kept = read_window_state(state_path);
+  WindowPlacement placement =
+      place_window(kept, screen_work_areas(gtk_widget_get_display(GTK_WIDGET(window))),
+                   default_window_size, minimum_view_size);
+  gtk_window_set_default_size(window, placement.size.width, placement.size.height);
+  if (placement.position) gtk_window_move(window, placement.position->x, placement.position->y);
+  if (placement.maximized) gtk_window_maximize(window);
+  Shell& s = shell();
+  s.state_path = state_path;
+  s.state = WindowState{placement.size, placement.position, placement.maximized};
 }
 
 void on_view_close(WebKitWebView*, gpointer) {
@@ -276,17 +383,26 @@ std::string create_main_window(GtkApplication* app, const WindowOptions& options
   gtk_widget_set_name(window, "main");
   gtk_window_set_role(GTK_WINDOW(window), "main");
   gtk_window_set_title(GTK_WINDOW(window), "Tarn");
-  gtk_window_set_default_size(GTK_WINDOW(window), 460, 820);
-  gtk_widget_set_size_request(view, 360, 520);
+  place_main_window(GTK_WINDOW(window), options.state_path);
+  gtk_widget_set_size_request(view, minimum_view_size.width, minimum_view_size.height);
   if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(
           (std::string(asset_resource_prefix) + "/favicon.ico").c_str(), nullptr)) {
     gtk_window_set_icon(GTK_WINDOW(window), icon);
     g_object_unref(icon);
   }
   gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), nullptr);
+  g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
-                     shell().window = nullptr;
-                     shell().view = nullptr;
+                     Shell& s = shell();
+                     // A change still waiting to be written is written now.
+                     if (s.state_save != 0) {
+                       g_source_remove(s.state_save);
+                       save_window_state(nullptr);
+                     }
+                     s.window = nullptr;
+                     s.view = nullptr;
+                     s.page_loaded = false;
                    }),
                    nullptr);
   s.window = window;
@@ -298,6 +414,20 @@ std::string create_main_window(GtkApplication* app, const WindowOptions& options
 
 void present_main_window() {
   if (shell().window) gtk_window_present(GTK_WINDOW(shell().window));
+}
+
+void close_main_window() {
+  if (shell().window) gtk_window_close(GTK_WINDOW(shell().window));
+}
+
+void open_in_main_window(const AppLink& link) {
+  Shell& s = shell();
+  if (s.view == nullptr) return;
+  if (s.page_loaded) {
+    hand_to_page(link);
+  } else {
+    s.pending_links.push_back(link);
+  }
 }
 
 }  // namespace tarn

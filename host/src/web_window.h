@@ -1,10 +1,11 @@
 // The window shell on GTK 3 and WebKitGTK 4.1: the one window with its web view, the asset scheme,
-// the command bridge, the navigation policy and automation. Everything WebKit lives in
-// web_window.cpp.
+// the command bridge, the navigation policy, automation, the links handed to the page, and the
+// window's size and place kept across starts. Everything WebKit lives in web_window.cpp.
 #pragma once
 
 #include <string>
 
+#include "app_link.h"
 #include "commands.h"
 #include "config.h"
 #include "url_opener.h"
@@ -15,7 +16,8 @@ namespace tarn {
 
 struct WindowOptions {
   Config config;
-  bool automation = false;  // let WebKitWebDriver drive the window
+  bool automation = false;       // let WebKitWebDriver drive the window
+  std::string state_path;        // where the window's size and place are kept; empty: nowhere
 };
 
 // Creates the window of `app` with its web view showing tarn-app://app/index.html. Called once, from
@@ -25,6 +27,13 @@ std::string create_main_window(GtkApplication* app, const WindowOptions& options
 
 // Brings the window to the front (a second start of the application).
 void present_main_window();
+
+// Closes the window as its close button does; the application ends with it.
+void close_main_window();
+
+// Hands `link` to the page as a "tarn:open-address" event: at once when the page has loaded, else
+// once it has.
+void open_in_main_window(const AppLink& link);
 
 // Writes one diagnostic line to standard error at once.
 void write_diagnostic_line(const std::string& line);

@@ -19,8 +19,8 @@ EnvLookup env_of(std::map<std::string, std::string> values) {
 }
 
 const std::string hint =
-    " — these values are fixed when Tarn is built: set them in the project's .env file and "
-    "rebuild the host";
+    " — set them in the environment or in the settings file ($XDG_CONFIG_HOME/tarn/settings, by "
+    "default ~/.config/tarn/settings), or in the project's .env file and rebuild the host";
 
 struct Case {
   const char* name;

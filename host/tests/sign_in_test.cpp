@@ -34,11 +34,8 @@ LoopbackOptions quick_listener(std::chrono::milliseconds limit = std::chrono::se
   return options;
 }
 
-// Connects to the listener (retrying while it is not open yet), sends `bytes`, and returns
-// everything the listener answers until it closes the connection.
-std::string exchange(const std::string& bytes) {
-  asio::io_context io;
-  tcp::socket socket(io);
+// Connects `socket` to the listener, retrying while it is not open yet.
+boost::system::error_code connect_to_listener(tcp::socket& socket) {
   boost::system::error_code ec;
   for (int attempt = 0; attempt < 200; ++attempt) {
     socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
@@ -46,6 +43,15 @@ std::string exchange(const std::string& bytes) {
     socket.close();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  return ec;
+}
+
+// Connects to the listener, sends `bytes`, and returns everything the listener answers until it
+// closes the connection.
+std::string exchange(const std::string& bytes) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  boost::system::error_code ec = connect_to_listener(socket);
   if (ec) return "connect failed: " + ec.message();
   asio::write(socket, asio::buffer(bytes), ec);
   std::string answer;
@@ -155,12 +161,46 @@ TEST(WaitForCodeListener, APeerThatNeverSendsIsCutOffByTheTimeLimit) {
   });
   asio::io_context io;
   tcp::socket silent(io);
-  boost::system::error_code ec;
-  for (int attempt = 0; attempt < 100 && (attempt == 0 || ec); ++attempt) {
-    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(20)), silent.close();
-    silent.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
-  }
+  ASSERT_FALSE(connect_to_listener(silent));
   EXPECT_EQ(waiting.get().error(), "Timeout: login non completato.");
+}
+
+// Browsers open spare connections ahead of need and may never send anything on them.
+TEST(WaitForCodeListener, SilentConnectionsOpenedFirstDoNotHoldTheRedirectBack) {
+  auto started = std::chrono::steady_clock::now();
+  auto waiting = std::async(std::launch::async, [] { return wait_for_code("s", quick_listener()); });
+  asio::io_context io;
+  std::vector<tcp::socket> spare;
+  for (int i = 0; i < 3; ++i) {
+    spare.emplace_back(io);
+    ASSERT_FALSE(connect_to_listener(spare.back()));
+  }
+  // One spare connection is dropped with a reset, as a browser may do.
+  spare.back().set_option(asio::socket_base::linger(true, 0));
+  spare.back().close();
+
+  EXPECT_EQ(get("/favicon.ico"), ok_answer);
+  EXPECT_EQ(get("/oauth?code=c1&state=s"), completion_answer);
+  Result<std::string> result = waiting.get();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, "c1");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+
+  // The listener has closed the silent ones it was still holding.
+  std::array<char, 16> chunk;
+  boost::system::error_code ec;
+  spare.front().read_some(asio::buffer(chunk), ec);
+  EXPECT_EQ(ec, asio::error::eof);
+}
+
+TEST(WaitForCodeListener, ARedirectOnAConnectionOpenedEarlierStillCounts) {
+  auto waiting = std::async(std::launch::async, [] { return wait_for_code("s", quick_listener()); });
+  asio::io_context io;
+  tcp::socket early(io), later(io);
+  ASSERT_FALSE(connect_to_listener(early));
+  ASSERT_FALSE(connect_to_listener(later));
+  asio::write(early, asio::buffer(std::string("GET /oauth?code=c2&state=s HTTP/1.1\r\n\r\n")));
+  EXPECT_EQ(waiting.get().value(), "c2");
 }
 
 TEST(WaitForCodeListener, ATakenPortFailsWithTheSystemsDescription) {
@@ -174,10 +214,13 @@ TEST(WaitForCodeListener, ATakenPortFailsWithTheSystemsDescription) {
 // --- The whole sign-in ------------------------------------------------------------------------
 
 // Plays the browser: reads the authorisation address, then requests the icon and the redirect.
+// With `spare_connections`, it first opens that many connections and sends nothing on them, as
+// browsers do ahead of need.
 class BrowserStandIn final : public UrlOpener {
  public:
-  explicit BrowserStandIn(std::function<std::string(const FormPairs& query)> redirect_target)
-      : redirect_target_(std::move(redirect_target)) {}
+  explicit BrowserStandIn(std::function<std::string(const FormPairs& query)> redirect_target,
+                          int spare_connections = 0)
+      : redirect_target_(std::move(redirect_target)), spare_connections_(spare_connections) {}
   ~BrowserStandIn() override {
     if (visit_.valid()) visit_.wait();
   }
@@ -186,6 +229,12 @@ class BrowserStandIn final : public UrlOpener {
     opened = url;
     FormPairs query = form_decode(url.substr(url.find('?') + 1));
     visit_ = std::async(std::launch::async, [this, query] {
+      asio::io_context io;
+      std::vector<tcp::socket> spare;
+      for (int i = 0; i < spare_connections_; ++i) {
+        spare.emplace_back(io);
+        connect_to_listener(spare.back());
+      }
       favicon_answer = get("/favicon.ico");
       redirect_answer = get(redirect_target_(query));
     });
@@ -196,6 +245,7 @@ class BrowserStandIn final : public UrlOpener {
 
  private:
   std::function<std::string(const FormPairs&)> redirect_target_;
+  int spare_connections_;
   std::future<void> visit_;
 };
 
@@ -255,6 +305,25 @@ TEST(SignIn, CompletesThePkceFlowAndStoresTheTokens) {
   EXPECT_EQ(form[3], (std::pair<std::string, std::string>{"redirect_uri", "http://127.0.0.1:53682/oauth"}));
   EXPECT_EQ(form[4].first, "code_verifier");
   EXPECT_EQ(form[4].second.size(), 64u);
+}
+
+TEST(SignIn, CompletesWithABrowserThatOpensSpareConnectionsFirst) {
+  TestServer outline([](const Request&) {
+    return Answer::json(200, R"({"access_token":"a2","refresh_token":"r2"})");
+  });
+  HostFixture f(Config{outline.url(), "client-1", "doc", ""});
+  BrowserStandIn browser(
+      [](const FormPairs& query) { return "/oauth?code=c0de&state=" + value_of(query, "state"); },
+      /*spare_connections=*/2);
+  Host host{f.state, browser, f.host.settings, f.host.now};
+  host.settings.loopback = quick_listener();
+
+  auto started = std::chrono::steady_clock::now();
+  auto result = sign_in(host);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(current_tokens(f.state), (Tokens{"a2", "r2", std::nullopt}));
+  EXPECT_EQ(browser.redirect_answer, completion_answer);
 }
 
 TEST(SignIn, ARefusedAuthorisationStoresNothing) {

@@ -2,7 +2,7 @@ import { useState, type ReactNode } from 'react';
 import type { Screens } from './screens';
 import { TabBar, type TabKey } from './TabBar';
 import { useTheme } from './theme';
-import { useDeepLinkNote } from './useDeepLinkNote';
+import { useDeepLinkNote, type DeepLink } from './useDeepLinkNote';
 
 interface Tabs {
   active: TabKey;
@@ -16,6 +16,12 @@ function select(tabs: Tabs, tab: TabKey): Tabs {
     active: tab,
     mounted: tabs.mounted.includes(tab) ? tabs.mounted : [...tabs.mounted, tab],
   };
+}
+
+const FIRST_TABS: Tabs = { active: 'todo', mounted: ['todo'] };
+
+function opensSomething(link: DeepLink): boolean {
+  return link.noteId !== null || link.collectionId !== null;
 }
 
 function Layer({ shown, tab, children }: { shown: boolean; tab: TabKey; children: ReactNode }) {
@@ -43,14 +49,17 @@ function Layer({ shown, tab, children }: { shown: boolean; tab: TabKey; children
 /** The signed-in interface: the screen of the active tab above the tab bar. */
 export function MainView({ screens }: { screens: Screens }) {
   const palette = useTheme();
-  const [tabs, setTabs] = useState<Tabs>({ active: 'todo', mounted: ['todo'] });
   const link = useDeepLinkNote();
+  // Opened on a note or a collection (a link Tarn was started with), it starts on the notes tab.
+  const [tabs, setTabs] = useState<Tabs>(() =>
+    opensSomething(link) ? select(FIRST_TABS, 'notes') : FIRST_TABS,
+  );
 
   // A new link to a note or a collection brings the notes tab forward.
   const [seenLink, setSeenLink] = useState(link);
   if (seenLink !== link) {
     setSeenLink(link);
-    if (link.noteId !== null || link.collectionId !== null) setTabs(select(tabs, 'notes'));
+    if (opensSomething(link)) setTabs(select(tabs, 'notes'));
   }
 
   const { todo: TodoScreen, notes: NotesScreen } = screens;

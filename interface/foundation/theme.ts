@@ -57,8 +57,15 @@ export type ColorScheme = 'light' | 'dark';
 
 const DARK_QUERY = '(prefers-color-scheme: dark)';
 
+// One query object for the page: every themed component reads it on every render, and asking
+// the engine for a new one each time costs more than the rest of a small row's render.
+let cached: { from: typeof globalThis.matchMedia; query: MediaQueryList } | null = null;
+
 function darkQuery(): MediaQueryList | null {
-  return typeof globalThis.matchMedia === 'function' ? globalThis.matchMedia(DARK_QUERY) : null;
+  const match = globalThis.matchMedia;
+  if (typeof match !== 'function') return null;
+  if (cached?.from !== match) cached = { from: match, query: match.call(globalThis, DARK_QUERY) };
+  return cached.query;
 }
 
 function subscribe(onChange: () => void): () => void {

@@ -48,6 +48,14 @@ describe('useDeepLinkNote', () => {
     hand('tarn://note/late');
     expect(result.current.noteId).toBe('start-1');
   });
+
+  // The host hands over the link Tarn was started with once the page has loaded, which can be
+  // before the signed-in interface and its reader are there.
+  it('starts from a link handed over before it was there', () => {
+    hand('tarn://collection/early');
+    const { result } = renderHook(() => useDeepLinkNote());
+    expect(result.current).toMatchObject({ noteId: null, collectionId: 'early' });
+  });
 });
 
 describe('deepLinkOf', () => {

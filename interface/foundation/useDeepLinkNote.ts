@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { collectionIdFromUrl, noteIdFromUrl } from './links';
-import { onOpenAddress, START_ADDRESS } from './openedAddresses';
+import { onOpenAddress, openedWithAddress } from './openedAddresses';
 
 export interface DeepLink {
   noteId: string | null;
@@ -23,9 +23,9 @@ export function deepLinkOf(address: string): DeepLink | null {
   return null;
 }
 
-/** The note or collection that the start address, or the last address handed over, names. */
+/** The note or collection that the opening address, or the last address handed over, names. */
 export function useDeepLinkNote(): DeepLinkState {
-  const [link, setLink] = useState<DeepLink>(() => deepLinkOf(START_ADDRESS) ?? NONE);
+  const [link, setLink] = useState<DeepLink>(() => deepLinkOf(openedWithAddress()) ?? NONE);
   useEffect(
     () =>
       onOpenAddress((address) => {

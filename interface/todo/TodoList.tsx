@@ -7,6 +7,7 @@ import {
   type Announcements,
   type DragEndEvent,
   type DragMoveEvent,
+  type DragStartEvent,
   type Modifier,
 } from '@dnd-kit/core';
 import {
@@ -17,8 +18,10 @@ import {
   verticalListSortingStrategy,
 } from '@dnd-kit/sortable';
 import { CSS, getEventCoordinates } from '@dnd-kit/utilities';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type FocusEvent } from 'react';
 import { FONTS } from '../foundation/fonts';
+import { readableColumn } from '../foundation/readableColumn';
 import { useTheme } from '../foundation/theme';
 import type { FlatEntry } from './flatOrder';
 import { HoldPointerSensor } from './holdPointerSensor';
@@ -26,6 +29,15 @@ import type { PressGuard } from './pressGuard';
 import { SectionHeader } from './SectionHeader';
 import { TaskRow } from './TaskRow';
 import { flatOrderOf, type TodoRow } from './todoRows';
+import {
+  DRAGGING_OVERSCAN_ROWS,
+  ESTIMATED_ROW_PX,
+  OVERSCAN_ROWS,
+  layoutHeight,
+  withPinned,
+} from './visibleRows';
+
+const LIST_COLUMN = readableColumn();
 
 /** A row must be held this long before it can be dragged. */
 export const HOLD_TO_DRAG_MS = 100;
@@ -35,6 +47,7 @@ const HOLD_TOLERANCE_PX = 6;
 export const DROP_SETTLE_MS = 200;
 const DRAGGED_SCALE = 1.02;
 const OTHERS_OPACITY = 0.75;
+const BOTTOM_PADDING_PX = 32;
 
 // Shown under an open section without tasks, in every language of the interface.
 const NO_TASKS_TEXT = 'nessun task';
@@ -51,13 +64,10 @@ const ACCESSIBILITY = { announcements: SILENT, screenReaderInstructions: { dragg
 
 /** Dragging past the ends is allowed vertically; rows never move sideways. */
 const verticalOnly: Modifier = ({ transform }) => ({ ...transform, x: 0 });
+const MODIFIERS = [verticalOnly];
 
-export interface TodoListProps {
-  rows: readonly TodoRow[];
-  editingId: string | null;
-  guard: PressGuard;
-  /** Called at the end of every drag with the order the rows now stand in. */
-  onReorder: (order: FlatEntry[]) => void;
+/** What a row tells its owner; the same handlers for every row. */
+export interface RowHandlers {
   onToggleSection: (title: string) => void;
   onAddTask: (sectionId: string) => void;
   onToggleTask: (taskId: string) => void;
@@ -67,9 +77,29 @@ export interface TodoListProps {
   onTaskMenu: (taskId: string) => void;
 }
 
-/** The rows of the to-do list in a scrolling column where tasks can be dragged into place. */
-export function TodoList(props: TodoListProps) {
-  const { rows, editingId, guard, onReorder } = props;
+export interface TodoListProps {
+  rows: readonly TodoRow[];
+  editingId: string | null;
+  guard: PressGuard;
+  /** Called at the end of every drag with the order the rows now stand in. */
+  onReorder: (order: FlatEntry[]) => void;
+  /** The same handlers for every row; kept across changes so rows need not be drawn again. */
+  handlers: RowHandlers;
+}
+
+/**
+ * The rows of the to-do list in a scrolling column where tasks can be dragged into place. Only
+ * the rows in view (and a few around them) are in the page, with the row being dragged, the one
+ * being edited and the one holding the keyboard focus kept there wherever they are, so a list
+ * of thousands of tasks costs what its visible part costs.
+ */
+export const TodoList = memo(function TodoList({
+  rows,
+  editingId,
+  guard,
+  onReorder,
+  handlers,
+}: TodoListProps) {
   const [activeKey, setActiveKey] = useState<string | null>(null);
   const settle = useRef<ReturnType<typeof setTimeout>>(undefined);
   useEffect(() => () => clearTimeout(settle.current), []);
@@ -79,74 +109,177 @@ export function TodoList(props: TodoListProps) {
     useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
   );
 
-  const droppedIntoPlace = () => {
+  const droppedIntoPlace = useCallback(() => {
     setActiveKey(null);
     clearTimeout(settle.current);
     settle.current = setTimeout(() => guard.dropped(), DROP_SETTLE_MS);
-  };
+  }, [guard]);
 
-  const onDragMove = ({ activatorEvent, delta }: DragMoveEvent) => {
-    const start = getEventCoordinates(activatorEvent) ?? { x: 0, y: 0 };
-    guard.dragMovedTo({ x: start.x + delta.x, y: start.y + delta.y });
-  };
+  const onDragStart = useCallback(
+    ({ active }: DragStartEvent) => {
+      clearTimeout(settle.current);
+      guard.dragStarted();
+      setActiveKey(String(active.id));
+    },
+    [guard],
+  );
+
+  const onDragMove = useCallback(
+    ({ activatorEvent, delta }: DragMoveEvent) => {
+      const start = getEventCoordinates(activatorEvent) ?? { x: 0, y: 0 };
+      guard.dragMovedTo({ x: start.x + delta.x, y: start.y + delta.y });
+    },
+    [guard],
+  );
 
   // Every drag that started ends in a new order, even one that ends where it began.
-  const onDragEnd = ({ active, over }: DragEndEvent) => {
-    const from = rows.findIndex((row) => row.key === active.id);
-    const to = over ? rows.findIndex((row) => row.key === over.id) : from;
-    if (from >= 0) onReorder(flatOrderOf(to >= 0 ? arrayMove([...rows], from, to) : rows));
-    droppedIntoPlace();
-  };
+  const onDragEnd = useCallback(
+    ({ active, over }: DragEndEvent) => {
+      const from = rows.findIndex((row) => row.key === active.id);
+      const to = over ? rows.findIndex((row) => row.key === over.id) : from;
+      if (from >= 0) onReorder(flatOrderOf(to >= 0 ? arrayMove([...rows], from, to) : rows));
+      droppedIntoPlace();
+    },
+    [rows, onReorder, droppedIntoPlace],
+  );
 
-  const keys = rows.map((row) => row.key);
+  const keys = useMemo(() => rows.map((row) => row.key), [rows]);
   return (
     <DndContext
       sensors={sensors}
       collisionDetection={closestCenter}
-      modifiers={[verticalOnly]}
+      modifiers={MODIFIERS}
       accessibility={ACCESSIBILITY}
-      onDragStart={({ active }) => {
-        clearTimeout(settle.current);
-        guard.dragStarted();
-        setActiveKey(String(active.id));
-      }}
+      onDragStart={onDragStart}
       onDragMove={onDragMove}
       onDragEnd={onDragEnd}
       onDragCancel={droppedIntoPlace}
     >
       <SortableContext items={keys} strategy={verticalListSortingStrategy}>
-        <div
-          data-todo-scroll=""
-          style={{ flex: 1, minHeight: 0, overflowY: 'auto', padding: '0 20px 32px' }}
-        >
-          <div role="list">
-            {rows.map((row) => (
-              <SortableRow
-                key={row.key}
-                row={row}
-                draggable={row.kind === 'task' && row.task.id !== editingId}
-                dimmed={activeKey !== null && activeKey !== row.key}
-              >
-                <RowContent {...props} row={row} />
-              </SortableRow>
-            ))}
-          </div>
-        </div>
+        <VisibleRows rows={rows} activeKey={activeKey} editingId={editingId} handlers={handlers} />
       </SortableContext>
     </DndContext>
+  );
+});
+
+interface VisibleRowsProps {
+  rows: readonly TodoRow[];
+  /** The row being dragged. */
+  activeKey: string | null;
+  editingId: string | null;
+  handlers: RowHandlers;
+}
+
+/** The scrolling column with the rows in view; it alone draws again as the list scrolls. */
+function VisibleRows({ rows, activeKey, editingId, handlers }: VisibleRowsProps) {
+  const scroller = useRef<HTMLDivElement>(null);
+  const [focusedKey, setFocusedKey] = useState<string | null>(null);
+
+  const pinned = useMemo(() => {
+    const wanted = new Set([activeKey, editingId, focusedKey]);
+    wanted.delete(null);
+    if (wanted.size === 0) return [];
+    const found: number[] = [];
+    rows.forEach((row, index) => wanted.has(row.key) && found.push(index));
+    return found;
+  }, [rows, activeKey, editingId, focusedKey]);
+
+  // The virtualizer's own functions keep their identity (the rows are handed `measureElement`);
+  // this code is not compiled by the React Compiler, which the rule warns for.
+  // eslint-disable-next-line react-hooks/incompatible-library
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: useCallback((index: number) => ESTIMATED_ROW_PX[rows[index]!.kind], [rows]),
+    getItemKey: useCallback((index: number) => rows[index]!.key, [rows]),
+    rangeExtractor: useMemo(() => withPinned(pinned), [pinned]),
+    measureElement: layoutHeight,
+    overscan: activeKey === null ? OVERSCAN_ROWS : DRAGGING_OVERSCAN_ROWS,
+    paddingEnd: BOTTOM_PADDING_PX,
+    // Before the column is laid out, as many rows as the window could hold are drawn, so the
+    // first frame already shows the list.
+    initialRect: { width: 0, height: globalThis.innerHeight ?? 0 },
+  });
+
+  // Rows that leave the view leave the page; the one with the keyboard focus stays.
+  const onFocus = (event: FocusEvent<HTMLDivElement>) => {
+    const row = (event.target as Element).closest('[data-row-key]');
+    setFocusedKey(row?.getAttribute('data-row-key') ?? null);
+  };
+  const onBlur = (event: FocusEvent<HTMLDivElement>) => {
+    if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocusedKey(null);
+  };
+
+  return (
+    <div
+      ref={scroller}
+      data-todo-scroll=""
+      onFocus={onFocus}
+      onBlur={onBlur}
+      style={{
+        flex: 1,
+        minHeight: 0,
+        overflowY: 'auto',
+        overflowAnchor: 'none',
+        padding: '0 20px',
+      }}
+    >
+      {/* The scroll bar stays at the window's edge; the rows keep a readable width. */}
+      <div
+        role="list"
+        style={{ ...LIST_COLUMN, position: 'relative', height: virtualizer.getTotalSize() }}
+      >
+        {virtualizer.getVirtualItems().map(({ index, start }) => {
+          const row = rows[index]!;
+          const editing = row.kind === 'task' && row.task.id === editingId;
+          return (
+            <SortableRow
+              key={row.key}
+              row={row}
+              index={index}
+              count={rows.length}
+              top={start}
+              measure={virtualizer.measureElement}
+              draggable={row.kind === 'task' && !editing}
+              dimmed={activeKey !== null && activeKey !== row.key}
+              editing={editing}
+              handlers={handlers}
+            />
+          );
+        })}
+      </div>
+    </div>
   );
 }
 
 interface SortableRowProps {
   row: TodoRow;
+  index: number;
+  /** How many rows the whole list has, for assistive technology. */
+  count: number;
+  /** Where the row starts in the column. */
+  top: number;
+  /** Tells the column how tall the row turned out. */
+  measure: (node: HTMLElement | null) => void;
   /** Only tasks that are not being edited can be picked up; other rows just move aside. */
   draggable: boolean;
   /** Another row is being dragged. */
   dimmed: boolean;
-  children: ReactNode;
+  editing: boolean;
+  handlers: RowHandlers;
 }
 
-function SortableRow({ row, draggable, dimmed, children }: SortableRowProps) {
+const SortableRow = memo(function SortableRow({
+  row,
+  index,
+  count,
+  top,
+  measure,
+  draggable,
+  dimmed,
+  editing,
+  handlers,
+}: SortableRowProps) {
   const { listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging } =
     useSortable({
       id: row.key,
@@ -157,20 +290,32 @@ function SortableRow({ row, draggable, dimmed, children }: SortableRowProps) {
     transform && isDragging
       ? { ...transform, scaleX: DRAGGED_SCALE, scaleY: DRAGGED_SCALE }
       : transform;
+  const ref = useCallback(
+    (node: HTMLDivElement | null) => {
+      setNodeRef(node);
+      setActivatorNodeRef(node);
+      measure(node);
+    },
+    [setNodeRef, setActivatorNodeRef, measure],
+  );
   return (
     <div
-      ref={(node) => {
-        setNodeRef(node);
-        setActivatorNodeRef(node);
-      }}
+      ref={ref}
       role="listitem"
+      aria-posinset={index + 1}
+      aria-setsize={count}
+      data-index={index}
+      data-row-key={row.key}
       data-row-kind={row.kind}
       data-dragging={isDragging ? '' : undefined}
       // A task row is itself the handle: held with the pointer, or picked up with Space.
       tabIndex={draggable ? 0 : undefined}
       {...(draggable ? listeners : undefined)}
       style={{
-        position: 'relative',
+        position: 'absolute',
+        top,
+        left: 0,
+        right: 0,
         zIndex: isDragging ? 1 : undefined,
         transform: CSS.Transform.toString(scaled),
         transition,
@@ -178,12 +323,19 @@ function SortableRow({ row, draggable, dimmed, children }: SortableRowProps) {
         outlineOffset: 2,
       }}
     >
-      {children}
+      <RowContent row={row} editing={editing} handlers={handlers} />
     </div>
   );
+});
+
+interface RowContentProps {
+  row: TodoRow;
+  editing: boolean;
+  handlers: RowHandlers;
 }
 
-function RowContent({ row, editingId, ...handlers }: TodoListProps & { row: TodoRow }) {
+/** What a row shows; drawn again only when its row, its editing state or its handlers change. */
+const RowContent = memo(function RowContent({ row, editing, handlers }: RowContentProps) {
   const palette = useTheme();
   if (row.kind === 'header') {
     return (
@@ -203,7 +355,7 @@ function RowContent({ row, editingId, ...handlers }: TodoListProps & { row: Todo
     <TaskRow
       task={row.task}
       last={row.last}
-      editing={row.task.id === editingId}
+      editing={editing}
       onToggle={handlers.onToggleTask}
       onEdit={handlers.onEditTask}
       onSubmitEdit={handlers.onSubmitEdit}
@@ -211,4 +363,4 @@ function RowContent({ row, editingId, ...handlers }: TodoListProps & { row: Todo
       onMenu={handlers.onTaskMenu}
     />
   );
-}
+});

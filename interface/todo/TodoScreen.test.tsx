@@ -9,6 +9,7 @@ import { COLLAPSED_SECTIONS_KEY } from './collapsedSections';
 import { SPACE_KEY_PREFIX } from './personalSpace';
 import { PersonalSpaceProvider } from './PersonalSpaceProvider';
 import { lines } from './testing/docShape';
+import { giveListRoom } from './testing/listRoom';
 import { SAVE_DEBOUNCE_MS } from './todoDocController';
 import { LIST_SHOWN_MARK, TodoScreen } from './TodoScreen';
 
@@ -59,6 +60,7 @@ const openMenu = (text: string) =>
   fireEvent.click(within(rowOf(text)).getByRole('button', { name: 'More actions' }));
 
 beforeEach(() => {
+  giveListRoom();
   vi.useFakeTimers();
   host.reset();
   localStorage.clear();
@@ -66,6 +68,7 @@ beforeEach(() => {
 
 afterEach(() => {
   cleanup();
+  vi.restoreAllMocks();
   vi.useRealTimers();
   localStorage.clear();
 });

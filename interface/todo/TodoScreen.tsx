@@ -4,6 +4,7 @@ import { BusyIndicator } from '../foundation/BusyIndicator';
 import { Centered } from '../foundation/Centered';
 import { confirmDestructive } from '../foundation/dialogs';
 import { FONTS } from '../foundation/fonts';
+import { readableColumn } from '../foundation/readableColumn';
 import type { TodoScreenProps } from '../foundation/screens';
 import { t } from '../foundation/text';
 import { useTheme } from '../foundation/theme';
@@ -27,8 +28,9 @@ import {
   moveTaskToSection,
   setTaskText,
 } from './todoEdits';
-import { TodoList } from './TodoList';
-import { todoRows } from './todoRows';
+import { TodoList, type RowHandlers } from './TodoList';
+import { todoRows, type TodoRow } from './todoRows';
+import type { TodoDoc } from './todoDoc';
 import { useTodoDoc } from './useTodoDoc';
 
 /** F5 or Ctrl+R (Cmd+R) refreshes, the keyboard's way to pull the list down. */
@@ -45,6 +47,24 @@ function markListShown(): void {
   if (performance.getEntriesByName(LIST_SHOWN_MARK).length === 0) {
     performance.mark(LIST_SHOWN_MARK);
   }
+}
+
+interface ShownRows {
+  doc: TodoDoc | null;
+  collapsed: ReadonlySet<string>;
+  rows: readonly TodoRow[];
+}
+
+/**
+ * The rows for the shown document, rebuilt when it or the collapsed set changes; a row that
+ * reads as before keeps its record, so only the rows that changed are drawn again.
+ */
+function useTodoRows(doc: TodoDoc | null, collapsed: ReadonlySet<string>): readonly TodoRow[] {
+  const [shown, setShown] = useState<ShownRows>({ doc: null, collapsed, rows: [] });
+  if (shown.doc === doc && shown.collapsed === collapsed) return shown.rows;
+  const rows = doc ? todoRows(doc, collapsed, shown.rows) : [];
+  setShown({ doc, collapsed, rows });
+  return rows;
 }
 
 /** The to-do list: its sections and tasks, the dialogs that change them, and its sync state. */
@@ -67,40 +87,30 @@ export function TodoScreen({ visible = true }: Partial<TodoScreenProps>) {
   });
   const { doc, mutate, refresh, refreshing } = todo;
   const { collapsed, toggle } = useCollapsedSections();
-  const rows = useMemo(() => (doc ? todoRows(doc, collapsed) : []), [doc, collapsed]);
+  const rows = useTodoRows(doc, collapsed);
 
-  // Presses right after a drag that moved are swallowed by the guard.
-  const onToggleTask = useCallback(
-    (taskId: string) =>
-      guard.press(() =>
-        mutate((shown) =>
-          completeTask(shown, taskId, completedSectionTitle(shown, t('todo.completedSection'))),
+  // One set of handlers for every row, kept while the document changes, so that only the rows
+  // that changed are drawn again. Presses right after a drag that moved are swallowed by the
+  // guard.
+  const handlers = useMemo<RowHandlers>(
+    () => ({
+      onToggleTask: (taskId) =>
+        guard.press(() =>
+          mutate((shown) =>
+            completeTask(shown, taskId, completedSectionTitle(shown, t('todo.completedSection'))),
+          ),
         ),
-      ),
-    [guard, mutate],
-  );
-  const onEditTask = useCallback(
-    (taskId: string) => guard.press(() => setEditing(taskId)),
-    [guard],
-  );
-  const onSubmitEdit = useCallback(
-    (taskId: string, text: string) => {
-      setEditing((current) => (current === taskId ? null : current));
-      mutate((shown) => setTaskText(shown, taskId, text));
-    },
-    [mutate],
-  );
-  const onCancelEdit = useCallback((taskId: string) => {
-    setEditing((current) => (current === taskId ? null : current));
-  }, []);
-  const onTaskMenu = useCallback((taskId: string) => guard.press(() => setMenu(taskId)), [guard]);
-  const onToggleSection = useCallback(
-    (title: string) => guard.press(() => toggle(title)),
-    [guard, toggle],
-  );
-  const onAddTask = useCallback(
-    (sectionId: string) => guard.press(() => setAdding(sectionId)),
-    [guard],
+      onEditTask: (taskId) => guard.press(() => setEditing(taskId)),
+      onSubmitEdit: (taskId, text) => {
+        setEditing((current) => (current === taskId ? null : current));
+        mutate((shown) => setTaskText(shown, taskId, text));
+      },
+      onCancelEdit: (taskId) => setEditing((current) => (current === taskId ? null : current)),
+      onTaskMenu: (taskId) => guard.press(() => setMenu(taskId)),
+      onToggleSection: (title) => guard.press(() => toggle(title)),
+      onAddTask: (sectionId) => guard.press(() => setAdding(sectionId)),
+    }),
+    [guard, mutate, toggle],
   );
   const onReorder = useCallback(
     (order: FlatEntry[]) => mutate((shown) => applyFlatOrder(shown, order)),
@@ -155,6 +165,7 @@ export function TodoScreen({ visible = true }: Partial<TodoScreenProps>) {
     >
       <header
         style={{
+          ...readableColumn(20),
           display: 'flex',
           alignItems: 'center',
           gap: 12,
@@ -196,13 +207,7 @@ export function TodoScreen({ visible = true }: Partial<TodoScreenProps>) {
             editingId={editing}
             guard={guard}
             onReorder={onReorder}
-            onToggleSection={onToggleSection}
-            onAddTask={onAddTask}
-            onToggleTask={onToggleTask}
-            onEditTask={onEditTask}
-            onSubmitEdit={onSubmitEdit}
-            onCancelEdit={onCancelEdit}
-            onTaskMenu={onTaskMenu}
+            handlers={handlers}
           />
         </PullToRefresh>
       )}

@@ -49,8 +49,11 @@ describe('useCollapsedSections', () => {
       'Completati',
       'Idee',
     ]);
+    const { toggle } = result.current;
     act(() => result.current.toggle('Completati'));
     expect([...result.current.collapsed]).toEqual(['Idee']);
+    // The same handler all along, so the rows holding it are not drawn again.
+    expect(result.current.toggle).toBe(toggle);
     expect(JSON.parse(localStorage.getItem(COLLAPSED_SECTIONS_KEY)!)).toEqual(['Idee']);
   });
 

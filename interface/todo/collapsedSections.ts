@@ -1,4 +1,4 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 
 // The sections the user folded away, by shown title rather than id, so the choice survives
 // reloads and holds for every section of that title. One set for the whole device.
@@ -36,21 +36,21 @@ export function toggledTitle(titles: ReadonlySet<string>, title: string): Set<st
 
 const deviceStorage = (): Storage | undefined => globalThis.localStorage;
 
-/** The collapsed set, read once when the screen starts and stored whole after every toggle. */
+/**
+ * The collapsed set, read once when the screen starts and stored whole after every toggle.
+ * `toggle` keeps its identity, so the rows it is handed to need not be drawn again.
+ */
 export function useCollapsedSections(): {
   collapsed: ReadonlySet<string>;
   toggle: (title: string) => void;
 } {
-  const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(() =>
-    readCollapsedSections(deviceStorage()),
-  );
-  const toggle = useCallback(
-    (title: string) => {
-      const next = toggledTitle(collapsed, title);
-      writeCollapsedSections(deviceStorage(), next);
-      setCollapsed(next);
-    },
-    [collapsed],
-  );
+  const [stored] = useState<ReadonlySet<string>>(() => readCollapsedSections(deviceStorage()));
+  const [collapsed, setCollapsed] = useState(stored);
+  const toggle = useCallback((title: string) => {
+    setCollapsed((current) => toggledTitle(current, title));
+  }, []);
+  useEffect(() => {
+    if (collapsed !== stored) writeCollapsedSections(deviceStorage(), collapsed);
+  }, [collapsed, stored]);
   return { collapsed, toggle };
 }

@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { applyFlatOrder } from './flatOrder';
 import { lines, sectionTitled, taskWithText } from './testing/docShape';
 import { flatOrderOf, todoRows, type TodoRow } from './todoRows';
+import { completeTask } from './todoEdits';
 import { parseTodoDoc, serializeTodoDoc } from './todoText';
 
 /** Each row as a short readable line. */
@@ -78,5 +79,34 @@ describe('flatOrderOf', () => {
     const [open, task, done, later] = rows;
     const moved = applyFlatOrder(doc, flatOrderOf([open!, done!, task!, later!]));
     expect(serializeTodoDoc(moved)).toBe(lines('## Open⏎## Done⏎- [ ] x⏎- [x] old⏎## Later'));
+  });
+});
+
+describe('todoRows after a change', () => {
+  it('gives back the earlier record of every row that reads the same, and new ones for the rest', () => {
+    const before = parseTodoDoc(lines('## A⏎- [ ] a⏎- [ ] b⏎## Done⏎- [x] c⏎## Empty'));
+    const earlier = todoRows(before, new Set());
+    const ticked = completeTask(before, taskWithText(before, 'a').id, 'Done');
+    const rows = todoRows(ticked, new Set(), earlier);
+    const byKey = new Map(earlier.map((row) => [row.key, row]));
+    const reused = rows.map((row) => (byKey.get(row.key) === row ? 'same' : 'new'));
+    // The header counts and the last flags changed; "c" and the empty section did not.
+    expect(describeRows(rows)).toEqual([
+      'header ##|A 0/1',
+      'task b (last)',
+      'header ##|Done 2/2',
+      'task a',
+      'task c (last)',
+      'header ##|Empty 0/0',
+      'empty',
+    ]);
+    expect(reused).toEqual(['new', 'same', 'new', 'new', 'same', 'same', 'same']);
+  });
+
+  it('rebuilds every row of a section that was folded away or opened', () => {
+    const doc = parseTodoDoc(lines('## A⏎- [ ] a⏎## B⏎- [ ] b'));
+    const earlier = todoRows(doc, new Set());
+    const rows = todoRows(doc, new Set(['B']), earlier);
+    expect(rows.map((row, i) => row === earlier[i])).toEqual([true, true, false]);
   });
 });

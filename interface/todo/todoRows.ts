@@ -1,5 +1,6 @@
 // The rows of the to-do screen, rebuilt from the shown document and the collapsed sections, and
-// the flat order the rows stand for after a drag.
+// the flat order the rows stand for after a drag. A row that reads as it did is the very record
+// shown before, so the screen redraws only the rows that changed.
 
 import type { FlatEntry } from './flatOrder';
 import type { TaskNode, TodoDoc, TodoSection } from './todoDoc';
@@ -46,11 +47,33 @@ export function headingMarks(section: TodoSection): string {
   return /^#*/.exec(section.headingLine ?? '')![0];
 }
 
+/** Whether two rows hold the same values, field by field. */
+function sameRow(a: TodoRow, b: TodoRow): boolean {
+  const fields = a as unknown as Record<string, unknown>;
+  const others = b as unknown as Record<string, unknown>;
+  return Object.keys(fields).every((field) => fields[field] === others[field]);
+}
+
 /**
  * One header per section, then its tasks or an empty row unless the section is collapsed. The
- * untitled section appears only when it has tasks. `collapsed` holds shown titles.
+ * untitled section appears only when it has tasks. `collapsed` holds shown titles. A row equal
+ * to the row of the same key in `previous` is that row itself.
  */
-export function todoRows(doc: TodoDoc, collapsed: ReadonlySet<string>): TodoRow[] {
+export function todoRows(
+  doc: TodoDoc,
+  collapsed: ReadonlySet<string>,
+  previous: readonly TodoRow[] = [],
+): TodoRow[] {
+  const rows = buildRows(doc, collapsed);
+  if (previous.length === 0) return rows;
+  const before = new Map(previous.map((row) => [row.key, row]));
+  return rows.map((row) => {
+    const old = before.get(row.key);
+    return old && sameRow(old, row) ? old : row;
+  });
+}
+
+function buildRows(doc: TodoDoc, collapsed: ReadonlySet<string>): TodoRow[] {
   const rows: TodoRow[] = [];
   for (const section of doc.sections) {
     const tasks = tasksOf(section);

@@ -209,6 +209,32 @@ test('the list scrolls by itself while a task is dragged near its bottom edge', 
   await page.mouse.up();
 });
 
+// A desktop window gets maximised: the rows keep a readable width in the middle of it, with the
+// title, the account button and each section's count and add button over the same column.
+test('on a wide window the list keeps a readable column in the middle', async ({ page }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openList(page, LIST);
+  const box = async (locator: Locator) => (await locator.boundingBox())!;
+  const column = await box(row(page, 'one'));
+  expect(column.width).toBe(640);
+  expect(column.x).toBe((1280 - 640) / 2);
+  const right = column.x + column.width;
+  expect((await box(page.getByRole('heading', { level: 1 }))).x).toBe(column.x);
+  expect((await box(page.getByRole('button', { name: 'Section Current' }))).x).toBe(column.x);
+  // The buttons' touch areas reach a few pixels past the edge of what they sit on.
+  for (const button of [
+    page.getByRole('button', { name: 'Add a task in Current' }),
+    page.getByRole('button', { name: /^Account/ }),
+  ]) {
+    const edge = await box(button);
+    expect(Math.abs(edge.x + edge.width - right)).toBeLessThanOrEqual(8);
+  }
+
+  // On a narrow window the column takes the whole width, as before.
+  await page.setViewportSize({ width: 460, height: 800 });
+  await expect.poll(async () => (await box(row(page, 'one'))).width).toBe(460 - 40);
+});
+
 test('scrolling up past the top with the wheel refreshes the list', async ({ page }) => {
   const id = await openList(page, LIST);
   await writeOnServer(devserver, host.accessToken, id, '## Current\n\n- [ ] from elsewhere');
@@ -251,4 +277,110 @@ test('text typed with backslashes and line breaks comes back from the server as 
   await expect(page.getByText('synced')).toBeVisible();
   await page.waitForTimeout(1500);
   expect(writes()).toBe(before + 1);
+});
+
+// --- Long lists: only the rows in view are in the page -----------------------------------------
+
+/** `count` open tasks named "task 1", "task 2", … */
+const openTasks = (count: number, from = 1) =>
+  Array.from({ length: count }, (_, index) => `- [ ] task ${from + index}`).join('\n');
+
+const scroller = (page: Page) => page.locator('[data-todo-scroll]');
+
+test('a list of 2,000 tasks keeps only the rows in view in the page, and shows any of them when scrolled to', async ({
+  page,
+}) => {
+  await openList(
+    page,
+    `## Current\n\n${openTasks(1500)}\n\n## Later\n\n${openTasks(400, 1501)}\n\n## Recent completed\n\n- [x] the very last`,
+  );
+  const rows = page.getByRole('listitem');
+  expect(await rows.count()).toBeLessThan(80);
+  expect(await rows.first().getAttribute('aria-setsize')).toBe('1904');
+
+  await scroller(page).evaluate((element) => element.scrollTo(0, element.scrollHeight));
+  await expect(page.getByRole('checkbox', { name: 'the very last' })).toBeVisible();
+  expect(await rows.count()).toBeLessThan(80);
+  await expect(page.getByRole('checkbox', { name: 'task 1', exact: true })).toHaveCount(0);
+});
+
+test('in a long list, a task dragged to the top edge scrolls the list and lands in the section it is dropped in', async ({
+  page,
+}) => {
+  await page.setViewportSize({ width: 800, height: 600 });
+  const id = await openList(
+    page,
+    `## Current\n\n${openTasks(200)}\n\n## Later\n\n- [ ] later one\n- [ ] later two`,
+  );
+  const list = scroller(page);
+  await list.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+  const edge = (await list.boundingBox())!;
+  const start = await centre(row(page, 'later one'));
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.waitForTimeout(200);
+  await page.mouse.move(start.x, edge.y + 3, { steps: 15 });
+  await expect
+    .poll(() => list.evaluate((element) => element.scrollTop), { timeout: 20_000 })
+    .toBe(0);
+  // Back down just under the first header: the first place in Current.
+  const header = await centre(page.getByRole('listitem').filter({ hasText: 'Current' }).first());
+  await page.mouse.move(start.x, header.y + 20, { steps: 10 });
+  await page.waitForTimeout(100);
+  await page.mouse.up();
+  await expect
+    .poll(() => storedText(devserver, host.accessToken, id))
+    .toBe(`## Current\n\n- [ ] later one\n${openTasks(200)}\n\n## Later\n\n- [ ] later two`);
+});
+
+test('a task moved with the keyboard past the bottom of the view scrolls it along', async ({
+  page,
+}) => {
+  await page.setViewportSize({ width: 800, height: 500 });
+  const id = await openList(page, `## Current\n\n${openTasks(60)}`);
+  await row(page, 'task 2').focus();
+  await page.keyboard.press('Space');
+  await page.waitForTimeout(100);
+  for (let step = 0; step < 20; step += 1) {
+    await page.keyboard.press('ArrowDown');
+    await page.waitForTimeout(60);
+  }
+  await page.waitForTimeout(300);
+  await page.keyboard.press('Space');
+  expect(await scroller(page).evaluate((element) => element.scrollTop)).toBeGreaterThan(0);
+  // Some presses scroll the list rather than move the task (the library's way near an edge), so
+  // the task lands some way past the first screenful of rows rather than exactly 20 down.
+  const placeOfTask2 = async () => {
+    const text = await storedText(devserver, host.accessToken, id);
+    const tasks = text.split('\n').filter((line) => line.startsWith('- [ ]'));
+    return tasks.indexOf('- [ ] task 2');
+  };
+  await expect.poll(placeOfTask2).toBeGreaterThan(12);
+  expect(await shownTasks(page)).toContain('task 2');
+});
+
+test('the task being edited stays in the page while the list scrolls away, and its edit is kept', async ({
+  page,
+}) => {
+  const id = await openList(page, `## Current\n\n${openTasks(300)}`);
+  await page.getByRole('button', { name: 'task 3', exact: true }).click();
+  const field = page.getByRole('textbox', { name: 'Task text' });
+  await field.pressSequentially(' and more');
+  await scroller(page).evaluate((element) => element.scrollTo(0, element.scrollHeight));
+  await expect(page.getByRole('checkbox', { name: 'task 300' })).toBeVisible();
+  await expect(field).toBeFocused();
+  await page.getByRole('heading', { name: 'Tasks' }).click();
+  await expect
+    .poll(() => storedText(devserver, host.accessToken, id))
+    .toContain('- [ ] task 2\n- [ ] task 3 and more\n- [ ] task 4');
+});
+
+test('the list keeps its place when the notes tab is shown and left again', async ({ page }) => {
+  await openList(page, `## Current\n\n${openTasks(500)}`);
+  await scroller(page).evaluate((element) => element.scrollTo(0, 6000));
+  const shown = await page.getByRole('checkbox').first().getAttribute('aria-label');
+  await page.getByRole('tab', { name: 'notes' }).click();
+  await page.getByRole('tab', { name: 'tasks' }).click();
+  expect(await scroller(page).evaluate((element) => element.scrollTop)).toBe(6000);
+  expect(await page.getByRole('checkbox').first().getAttribute('aria-label')).toBe(shown);
 });

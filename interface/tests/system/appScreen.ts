@@ -110,6 +110,39 @@ async function untilStill(app: TarnApp, target: WebElement): Promise<void> {
   await app.driver.executeAsyncScript(UNTIL_STILL, target);
 }
 
+// Runs in the page: scrolls the to-do list from its top, a screenful at a time, until an element
+// with the role and accessible name asked for is in the page (the list keeps only the rows in
+// view there), then brings it to the middle of the view. Resolves to whether it was found.
+const SCROLL_TO = `
+  const [role, name, done] = arguments;
+  const list = document.querySelector('[data-todo-scroll]');
+  const find = () => [...list.querySelectorAll(role === 'button' ? 'button' : '[role="' + role + '"]')]
+    .find((el) => (el.getAttribute('aria-label') || el.textContent.trim()) === name);
+  const frame = () => new Promise((resume) => requestAnimationFrame(() => requestAnimationFrame(resume)));
+  (async () => {
+    list.scrollTop = 0;
+    for (;;) {
+      await frame();
+      const found = find();
+      if (found) {
+        found.scrollIntoView({ block: 'center' });
+        await frame();
+        return done(true);
+      }
+      if (list.scrollTop + list.clientHeight >= list.scrollHeight - 1) return done(false);
+      list.scrollTop += list.clientHeight;
+    }
+  })();`;
+
+/**
+ * Scrolls the to-do list until the element with `role` and accessible `name` is in view, as a
+ * user scrolls a long list to find a row.
+ */
+export async function scrollToRow(app: TarnApp, role: string, name: string): Promise<void> {
+  const found = (await app.driver.executeAsyncScript(SCROLL_TO, role, name)) as boolean;
+  if (!found) throw new Error(`no ${role} named ${JSON.stringify(name)} in the list`);
+}
+
 /** Presses the "More actions" button in the row of the task whose text is `task`. */
 export async function openTaskMenu(app: TarnApp, task: string) {
   const button = await app.execute<WebElement | null>(

@@ -47,12 +47,15 @@ export interface StartOptions {
   dataHome?: string;
   /** Further environment variables. */
   env?: Record<string, string | undefined>;
+  /** Another tarn executable than TARN_BINARY. */
+  binary?: string;
 }
 
 /** Starts tarn against `server`. */
-export function startTarn(server: Devserver, { look, dataHome, env }: StartOptions = {}) {
+export function startTarn(server: Devserver, { look, dataHome, env, binary }: StartOptions = {}) {
   const options: TarnOptions = { env: { ...tarnEnvironment(server, look), ...env } };
   if (dataHome) options.dataHome = dataHome;
+  if (binary) options.binary = binary;
   return TarnApp.start(options);
 }
 

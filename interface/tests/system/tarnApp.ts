@@ -1,5 +1,5 @@
 // Drives the real `tarn` executable through WebKitWebDriver: starts it (with environment overrides
-// and its own data directory), collects its standard-error lines, runs scripts in its page, calls
+// and its own data, state and config directories), collects its standard-error lines, runs scripts in its page, calls
 // bridge commands, takes screenshots, restarts it on the same data, and stops or kills it.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
@@ -21,6 +21,10 @@ export interface TarnOptions {
   env?: Record<string, string | undefined>;
   /** The XDG data home holding tarn's website data; a fresh temporary one when absent. */
   dataHome?: string;
+  /** The executable to start instead of TARN_BINARY (an installed copy, say). */
+  binary?: string;
+  /** Arguments after "--automation", such as a link to open. */
+  args?: string[];
 }
 
 const LINE_WAIT_MS = 20_000;
@@ -74,6 +78,28 @@ function isAlive(pid: number): boolean {
   }
 }
 
+/**
+ * The tarn processes of this test run's D-Bus session (other runs on the machine have their own),
+ * zombies left out.
+ */
+export function tarnProcessesInSession(): number[] {
+  const bus = process.env.DBUS_SESSION_BUS_ADDRESS;
+  const found: number[] = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      if (stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) !== 'tarn') continue;
+      const environ = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
+      if (!environ.includes(`DBUS_SESSION_BUS_ADDRESS=${bus}`)) continue;
+      if (isAlive(Number(entry))) found.push(Number(entry));
+    } catch {
+      continue; // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
+
 export function temporaryDirectory(prefix: string): string {
   return mkdtempSync(join(process.env.TARN_SYSTEM_TMP ?? tmpdir(), prefix));
 }
@@ -82,6 +108,11 @@ export class TarnApp {
   /** Standard-error lines of tarn (and its driver), in order. */
   readonly lines: string[] = [];
   readonly dataHome: string;
+  /** The XDG state and config homes of this app (window state, settings file), kept on restart. */
+  readonly stateHome = temporaryDirectory('tarn-state-');
+  readonly configHome = temporaryDirectory('tarn-config-');
+  readonly binary: string;
+  private args: string[];
   private readonly env: Record<string, string | undefined>;
   private driverProcess: ChildProcess | null = null;
   private session: WebDriver | null = null;
@@ -90,6 +121,8 @@ export class TarnApp {
   private constructor(options: TarnOptions) {
     this.dataHome = options.dataHome ?? temporaryDirectory('tarn-data-');
     this.env = options.env ?? {};
+    this.binary = options.binary ?? TARN_BINARY;
+    this.args = options.args ?? [];
   }
 
   static async start(options: TarnOptions = {}): Promise<TarnApp> {
@@ -153,10 +186,26 @@ export class TarnApp {
     await this.stop();
   }
 
-  /** Stops tarn and starts it again with the same environment and data. */
-  async restart(): Promise<void> {
+  /** Stops tarn and starts it again with the same environment and data (and other arguments). */
+  async restart({ args }: { args?: string[] } = {}): Promise<void> {
     await this.stop();
+    if (args) this.args = args;
     await this.launch();
+  }
+
+  /** The environment tarn runs in; another start of tarn in it joins this one. */
+  environment(): Record<string, string> {
+    const env: Record<string, string> = {};
+    for (const [name, value] of Object.entries({
+      ...process.env,
+      XDG_DATA_HOME: this.dataHome,
+      XDG_STATE_HOME: this.stateHome,
+      XDG_CONFIG_HOME: this.configHome,
+      ...this.env,
+    })) {
+      if (value !== undefined) env[name] = value;
+    }
+    return env;
   }
 
   /** Ends the session (which closes tarn's window) and the driver. */
@@ -176,16 +225,8 @@ export class TarnApp {
 
   private async launch(): Promise<void> {
     const port = await freePort();
-    const env: Record<string, string> = {};
-    for (const [name, value] of Object.entries({
-      ...process.env,
-      XDG_DATA_HOME: this.dataHome,
-      ...this.env,
-    })) {
-      if (value !== undefined) env[name] = value;
-    }
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-      env,
+      env: this.environment(),
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     this.driverProcess = driver;
@@ -208,7 +249,7 @@ export class TarnApp {
       .usingServer(server)
       .withCapabilities({
         browserName: 'Tarn',
-        'webkitgtk:browserOptions': { binary: TARN_BINARY, args: ['--automation'] },
+        'webkitgtk:browserOptions': { binary: this.binary, args: ['--automation', ...this.args] },
       })
       .build();
   }

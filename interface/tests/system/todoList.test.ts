@@ -13,6 +13,7 @@ import {
   openTaskMenu,
   press,
   pressKey,
+  scrollToRow,
   shownTasks,
   syncStatus,
   typeText,
@@ -259,6 +260,137 @@ describe('the to-do list', () => {
     await expect
       .poll(() => storedText(server, token, id))
       .toBe('## Current\n\n- [ ] one\n- [ ] typed before the crash');
+    await expect.poll(() => syncStatus(tarn)).toBe('synced');
+  });
+
+  it('keeps a list of 2,000 tasks working: tick, edit, drag across sections and add', async () => {
+    const numbered = (mark: string, label: string, from: number, to: number) =>
+      Array.from({ length: to - from + 1 }, (_, i) => `- [${mark}] ${label} ${from + i}`);
+    const list = (current: string[], later: string[], completed: string[]) =>
+      [
+        '## Current',
+        '',
+        ...current,
+        '',
+        '## Later',
+        '',
+        ...later,
+        '',
+        '## Recent completed',
+        '',
+        ...completed,
+      ].join('\n');
+    const current = numbered(' ', 'task', 1, 1500);
+    const later = numbered(' ', 'task', 1501, 1900);
+    const completed = numbered('x', 'done', 1, 100);
+    const { tarn, id } = await openList(list(current, later, completed));
+    const stored = () => storedText(server, token, id);
+
+    // Tick: the first task goes to the top of the completed section, 1,900 rows further down.
+    await press(tarn, 'checkbox', 'task 1');
+    current.shift();
+    completed.unshift('- [x] task 1');
+    await expect.poll(stored).toBe(list(current, later, completed));
+
+    // Edit the task that is now first.
+    await press(tarn, 'button', 'task 2');
+    await element(tarn, 'textbox', 'Task text');
+    await typeText(tarn, ' and then task 3');
+    await press(tarn, 'heading', 'Tasks');
+    current[0] = '- [ ] task 2 and then task 3';
+    await expect.poll(stored).toBe(list(current, later, completed));
+
+    // Drag the ticked task from the top of the completed section up onto its header (the
+    // header's toggle sits in the lower part of the row): it becomes the last task of Later.
+    await scrollToRow(tarn, 'button', 'Section Recent completed');
+    const header = await centreOf(tarn, await element(tarn, 'button', 'Section Recent completed'));
+    await drag(tarn, await element(tarn, 'button', 'task 1'), { x: header.x, y: header.y - 12 });
+    completed.shift();
+    later.push('- [x] task 1');
+    await expect.poll(stored).toBe(list(current, later, completed));
+
+    // Add a task to Later: it comes after that section's last task.
+    await scrollToRow(tarn, 'button', 'Section Later');
+    await addTask(tarn, 'Later', 'a new one');
+    later.push('- [ ] a new one');
+    await expect.poll(stored).toBe(list(current, later, completed));
+    await expect.poll(() => syncStatus(tarn)).toBe('synced');
+  });
+});
+
+describe('a change made elsewhere before the app writes its own', () => {
+  const START = '## Current\n\n- [ ] one';
+  const PHONE = `${START}\n- [ ] Added on the phone`;
+  const DESKTOP_FIRST = `${START}\n- [ ] Added on the desktop\n- [ ] Added on the phone`;
+
+  it.each([
+    ['stores the Markdown as sent', ['--verbatim']],
+    ['rewrites the Markdown it stores', []],
+  ])(
+    'keeps a task added elsewhere and one added in the app before its next poll, against a server that %s',
+    async (_, args) => {
+      await server.stop();
+      server = await startDevserver({ autoApprove: ADA, args });
+      token = await server.mintToken(ADA);
+      const { tarn, id } = await openList(START);
+
+      // The phone adds a task; the app adds one before its next poll has seen that.
+      await writeOnServer(server, token, id, PHONE);
+      await addTask(tarn, 'Current', 'Added on the desktop');
+
+      const stored = () => storedText(server, token, id);
+      await expect.poll(async () => (await stored()).includes('Added on the desktop')).toBe(true);
+      // A poll that happened to come between the two changes shows the phone's task first.
+      const phoneFirst = `${PHONE}\n- [ ] Added on the desktop`;
+      expect([DESKTOP_FIRST, phoneFirst]).toContain(await stored());
+      const order =
+        (await stored()) === DESKTOP_FIRST
+          ? ['Added on the desktop', 'Added on the phone']
+          : ['Added on the phone', 'Added on the desktop'];
+      await expect.poll(() => shownTasks(tarn)).toEqual([open('one'), ...order.map(open)]);
+      await expect.poll(() => syncStatus(tarn)).toBe('synced');
+    },
+  );
+
+  it('merges the task typed before tarn was killed into the server copy after the restart', async () => {
+    const { tarn, id } = await openList(START);
+    await addTask(tarn, 'Current', 'Added on the desktop');
+    await tarn.kill();
+    expect(await storedText(server, token, id)).toBe(START);
+
+    // While tarn is down, the phone adds a task; the restart replays the outbox.
+    await writeOnServer(server, token, id, PHONE);
+    await tarn.restart();
+    await expect.poll(() => storedText(server, token, id)).toBe(DESKTOP_FIRST);
+    await expect
+      .poll(() => shownTasks(tarn))
+      .toEqual([open('one'), open('Added on the desktop'), open('Added on the phone')]);
+    await expect.poll(() => syncStatus(tarn)).toBe('synced');
+  });
+
+  it('takes the server’s rewriting of the app’s own last write as no change', async () => {
+    const { tarn, id } = await openList('## Current\n\n## Later');
+    const stored = () => storedText(server, token, id);
+
+    // The app adds to an empty section; the server stores it with a blank line after the heading.
+    await addTask(tarn, 'Later', 'first');
+    await expect.poll(stored).toBe('## Current\n\n## Later\n\n- [ ] first');
+    await writeOnServer(
+      server,
+      token,
+      id,
+      '## Current\n\n- [ ] Added on the phone\n\n## Later\n\n- [ ] first',
+    );
+    await addTask(tarn, 'Later', 'Added on the desktop');
+
+    await expect
+      .poll(stored)
+      .toBe(
+        '## Current\n\n- [ ] Added on the phone\n\n## Later\n\n- [ ] first\n- [ ] Added on the desktop',
+      );
+    await expect
+      .poll(() => shownTasks(tarn))
+      .toEqual([open('Added on the phone'), open('first'), open('Added on the desktop')]);
     await expect.poll(() => syncStatus(tarn)).toBe('synced');
   });
 });

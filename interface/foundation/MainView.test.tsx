@@ -1,0 +1,37 @@
+import { cleanup, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { MainView } from './MainView';
+import { OPEN_ADDRESS_EVENT } from './openedAddresses';
+import type { NotesScreenProps, Screens } from './screens';
+import { t } from './text';
+
+// What this file hands over stays with the page, so the order of the tests matters: the first
+// one starts with nothing handed over.
+
+function NotesProbe({ visible, openNoteId }: NotesScreenProps) {
+  return <p>{`notes visible: ${visible}, note: ${openNoteId ?? '-'}`}</p>;
+}
+
+const SCREENS: Screens = { todo: () => <p>to-do list</p>, notes: NotesProbe };
+const selected = (label: string) =>
+  screen.getByRole('tab', { name: label }).getAttribute('aria-selected');
+
+afterEach(cleanup);
+
+describe('MainView', () => {
+  it('starts on the to-do tab', () => {
+    render(<MainView screens={SCREENS} />);
+    expect(selected(t('tabs.tasks'))).toBe('true');
+    expect(screen.queryByText(/notes visible/)).toBeNull();
+  });
+
+  // Tarn started with a link: the host hands it over once the page has loaded, before the
+  // signed-in interface is there.
+  it('starts on the notes tab, with the to-do tab behind it, when opened on a note', () => {
+    window.dispatchEvent(new CustomEvent(OPEN_ADDRESS_EVENT, { detail: 'tarn://note/n7' }));
+    render(<MainView screens={SCREENS} />);
+    expect(selected(t('tabs.notes'))).toBe('true');
+    expect(screen.getByText('notes visible: true, note: n7')).toBeTruthy();
+    expect(screen.getByText('to-do list')).toBeTruthy();
+  });
+});
