@@ -152,15 +152,16 @@ describe('the note editor', () => {
 
   it('opens the links of a note in the system browser, and only web and mail links', async () => {
     const log = join(temporaryDirectory('tarn-browser-log-'), 'opened');
-    await makeNote('Links', '[site](https://example.org/page) and [bad](javascript:alert(1))');
+    // The server keeps a tel: link (it escapes javascript: and data: ones into plain text).
+    await makeNote('Links', '[site](https://example.org/page) and [call](tel:+390612345)');
     const tarn = await openNote('Links', { TARN_BROWSER_LOG: log });
     await press(tarn, 'link', 'site');
     await expect
       .poll(() => (existsSync(log) ? readFileSync(log, 'utf8') : ''))
       .toContain('https://example.org/page\n');
-    await (await element(tarn, 'link', 'bad')).click();
+    await (await element(tarn, 'link', 'call')).click();
     await pause(1000);
-    expect(readFileSync(log, 'utf8')).not.toContain('javascript');
+    expect(readFileSync(log, 'utf8')).not.toContain('tel:');
     // The note stays open and nobody started editing it.
     expect(await countOf(tarn, 'textbox', 'Note content')).toBe(0);
   });
