@@ -170,6 +170,14 @@ describe('Backspace at the start of a block', () => {
     expect(editor.caret()).toEqual({ start: 5, end: 5 });
   });
 
+  it('writes two joined halves with marks as one run, as a CommonMark reader reads them', () => {
+    const editor = editorOn('**toge**\n\n**ther** and _more_');
+    editor.focus(1, 0);
+    editor.model.backspace();
+    expect(editor.body()).toBe('**together** and _more_');
+    expect(editor.caret()).toEqual({ start: 4, end: 4 });
+  });
+
   it('counts the join in Markdown when the joined block is edited as raw Markdown', () => {
     const editor = editorOn('a ![i](x)\n\nb');
     editor.focus(1, 0);

@@ -174,7 +174,13 @@ export function backspaceAtStart(state: EditorState): EditorState | null {
   // The caret lands in the block before, where its own text ended: counted in visible
   // characters when the joined block is edited with marks, in Markdown otherwise.
   const previous = state.blocks[index - 1] as Block;
-  const joined = result.blocks.find((candidate) => candidate.id === previous.id) as Block;
-  const offset = blockSpans(joined) ? inputLength(previous) : previous.text.length;
-  return commit(state, result.blocks, { id: previous.id, offset });
+  const at = index - 1;
+  const joined = result.blocks[at] as Block;
+  const spans = blockSpans(joined);
+  if (!spans)
+    return commit(state, result.blocks, { id: previous.id, offset: previous.text.length });
+  // Written again from its marks: two halves joined as written ("**a****b**") are one run to
+  // the editor but literal asterisks to a CommonMark reader such as Outline's.
+  const blocks = replaceBlock(result.blocks, at, withText(joined, serializeSpans(spans)));
+  return commit(state, blocks, { id: previous.id, offset: inputLength(previous) });
 }

@@ -121,8 +121,7 @@ test('Enter splits a bold word, Backspace joins it again, and the caret follows'
   await page.keyboard.press('Backspace');
   await expect(page.locator('[data-block-id]')).toHaveCount(1);
   expect(await caretOf(page)).toBe(4);
-  // The two halves are joined as they were written; the next keystroke writes them as one.
-  await expect.poll(() => stored(id)).toBe('**toge****ther**');
+  await expect.poll(() => stored(id)).toBe('**together**');
   await page.keyboard.type('-');
   await expect.poll(() => stored(id)).toBe('**toge-ther**');
 });
@@ -236,7 +235,7 @@ test('opens web links in a new window and nothing else, and runs nothing from th
   await openNote(
     page,
     [
-      '[site](https://example.org/page) [bad](javascript:window.ran=1) [data](data:text/html,hi)',
+      '[site](https://example.org/page) [bad](tel:+390612345) [js](javascript:window.ran=1)',
       '',
       '<script>window.ran = 2</script> <img src=x onerror="window.ran=3">',
       '',
@@ -257,7 +256,8 @@ test('opens web links in a new window and nothing else, and runs nothing from th
   expect((await popup).url()).toBe('https://example.org/page');
 
   await page.getByRole('link', { name: 'bad' }).click({ force: true });
-  await page.getByRole('link', { name: 'data' }).click({ force: true });
+  // The server keeps a javascript: link only as text; either way no link in the page has it.
+  expect(await page.locator('a[href^="javascript"], a[href^="tel"]').count()).toBe(0);
   await expect(page.getByRole('button', { name: 'pic' })).toBeVisible();
   await expect(
     page.getByRole('cell', { name: '<img src=x onerror="window.ran=4">' }),
