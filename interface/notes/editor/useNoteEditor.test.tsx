@@ -505,6 +505,23 @@ describe('polling', () => {
     expect(current()).toMatchObject({ text: '- milk\n- eggs', sourceVersion: 1, status: 'synced' });
   });
 
+  it('neither loops nor raises a conflict when the server damages what it was sent', async () => {
+    // Outline writes every fence with three backticks, so a block holding a line of three
+    // backticks comes back broken; nothing in the editor may answer that with another write.
+    rewriteOnStore((text) => text.replace(/````/g, '```'));
+    const { document, current } = await opened({ text: '' });
+    act(() => current().setText('````\n```\n````'));
+    await advance(SAVE_DEBOUNCE_MS);
+    expect(document.text).toBe('```\n```\n```');
+    await advance(REMOTE_QUIET_MS + 4 * POLL_MS);
+    expect(updates()).toHaveLength(1);
+    expect(current()).toMatchObject({
+      status: 'synced',
+      sourceVersion: 1,
+      text: '````\n```\n````',
+    });
+  });
+
   it('does not poll while text waits or a conflict is shown', async () => {
     const { document, current } = await opened();
     changeElsewhere(document, { text: 'theirs' });
