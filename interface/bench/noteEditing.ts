@@ -16,15 +16,13 @@
 import type { WebDriver, WebElement } from 'selenium-webdriver';
 import { startDevserver, type Devserver } from '../tests/devserver';
 import {
-  LIST_SHOWN_MARK,
   apiCall,
-  pageTimes,
   pause,
   preparePersonalSpace,
   signIn,
-  startDriven,
   tarnEnvironment,
   waitFor,
+  withTarn,
 } from './drivenApp';
 import { median } from './measure';
 
@@ -173,25 +171,6 @@ async function typeAndTime(session: WebDriver, count: number): Promise<number[]>
   );
 }
 
-/** Starts tarn under the driver, waits for its to-do list and runs `measure`; always closes it. */
-async function withTarn<T>(
-  env: NodeJS.ProcessEnv,
-  measure: (session: WebDriver, todoShownMs: number) => Promise<T>,
-): Promise<T> {
-  const driven = await startDriven({
-    binary: tarn,
-    args: ['--automation'],
-    env,
-    browserName: 'Tarn',
-  });
-  try {
-    const { shownMs } = await pageTimes(driven.session, LIST_SHOWN_MARK);
-    return await measure(driven.session, shownMs! - driven.startedMs);
-  } finally {
-    await driven.close();
-  }
-}
-
 interface OpenTimes {
   todoShownMs: number;
   openMs: number;
@@ -202,7 +181,7 @@ async function openRun(server: Devserver, env: NodeJS.ProcessEnv): Promise<OpenT
     await server.admin('faults/latency', { method, ms: SLOW_SERVER_MS });
   }
   try {
-    return await withTarn(env, async (session, todoShownMs) => {
+    return await withTarn(tarn, env, async (session, todoShownMs) => {
       await openNotesTab(session);
       const openMs = await timeOpen(session, OPENED);
       if (openMs >= SLOW_SERVER_MS) throw new Error('the note did not come from the device');
@@ -215,7 +194,7 @@ async function openRun(server: Devserver, env: NodeJS.ProcessEnv): Promise<OpenT
 
 /** Keystrokes in the middle of the 2,000-block note, then in a bare text area on the same page. */
 function typingRun(env: NodeJS.ProcessEnv, count: number) {
-  return withTarn(env, async (session) => {
+  return withTarn(tarn, env, async (session) => {
     await openNotesTab(session);
     await timeOpen(session, TYPED_IN);
     await waitFor(
@@ -259,7 +238,7 @@ export async function main(): Promise<void> {
     const env = tarnEnvironment(server);
 
     // The first start keeps the personal space, the lists and the long note on the device.
-    await withTarn(env, async (session) => {
+    await withTarn(tarn, env, async (session) => {
       await openNotesTab(session);
       await timeOpen(session, OPENED);
       await waitFor(
