@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs, builds and launches Tarn. When OUTLINE_URL is a loopback address (the default of
 # .env.example), it first starts the local Outline devserver there (demo users, data kept between
-# runs under $XDG_DATA_HOME/tarn-devserver) and, once it is built, the companion backend; both stop
-# when Tarn's window closes. Extra arguments go to `tarn`.
+# runs under $XDG_DATA_HOME/tarn-devserver); when TARN_RICH_API_URL is one, the companion backend
+# there, in front of OUTLINE_URL. The devserver's webhook deliveries go to the backend, signed with
+# a secret made for this run ($TARN_WEBHOOK_SECRET, when set, is the secret of a real Outline's
+# subscription instead). Both stop when Tarn's window closes. Extra arguments go to `tarn`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -40,41 +42,56 @@ port_of() {
 }
 is_loopback() { case $(host_of "$1") in 127.0.0.1 | localhost) return 0 ;; *) return 1 ;; esac; }
 
-# Starts the devserver at OUTLINE_URL unless one answers there already (another run of this
-# script), and waits until it is ready so that Tarn's first call finds it.
-start_devserver() {
-  local url=${OUTLINE_URL%/} started
+# Starts a service unless one answers at its URL already (another run of this script), and waits
+# until it prints "ready" so that Tarn's first call finds it.
+start_service() {
+  local name=$1 url=${2%/} started pid; shift 2
   if curl -fsS -o /dev/null --max-time 2 "$url/_health" 2>/dev/null; then
-    echo "[run] using the Outline devserver that already answers at $url"
-    return
+    echo "[run] using the $name that already answers at $url"
+    return 1
   fi
   started=$(mktemp)
-  build/devserver/outline-devserver --port "$(port_of "$OUTLINE_URL")" --public-url "$url" \
-    --seed demo --client-id "$OUTLINE_CLIENT_ID" >"$started" &
-  pids+=($!)
+  "$@" >"$started" &
+  pid=$!
+  pids+=("$pid")
   for _ in $(seq 100); do
     if grep -qx ready "$started"; then
       rm -f "$started"
-      echo "[run] Outline devserver at $url: sign in as a demo user, e.g. Ada Rossi (ada@example.com)"
-      return
+      return 0
     fi
-    if ! kill -0 "${pids[-1]}" 2>/dev/null; then
+    if ! kill -0 "$pid" 2>/dev/null; then
       rm -f "$started"
-      echo "[run] the Outline devserver did not start (see above)" >&2
+      echo "[run] the $name did not start (see above)" >&2
       exit 1
     fi
     sleep 0.1
   done
-  echo "[run] the Outline devserver is not ready after 10 s" >&2
+  echo "[run] the $name is not ready after 10 s" >&2
   exit 1
 }
 
-if is_loopback "${OUTLINE_URL:-}" && [ -x build/devserver/outline-devserver ]; then
-  start_devserver
-fi
+backend_wanted=false
 if is_loopback "${TARN_RICH_API_URL:-}" && [ -x build/backend/tarn-backend ]; then
-  build/backend/tarn-backend --port "$(port_of "$TARN_RICH_API_URL")" --outline-url "${OUTLINE_URL%/}" &
-  pids+=($!)
+  backend_wanted=true
+fi
+export TARN_WEBHOOK_SECRET=${TARN_WEBHOOK_SECRET:-$(od -An -N16 -tx1 /dev/urandom | tr -d " \n")}
+
+if is_loopback "${OUTLINE_URL:-}" && [ -x build/devserver/outline-devserver ]; then
+  webhook=()
+  if $backend_wanted; then
+    webhook=(--webhook "${TARN_RICH_API_URL%/}/tarn/webhook" --webhook-secret "$TARN_WEBHOOK_SECRET")
+  fi
+  if start_service "Outline devserver" "$OUTLINE_URL" \
+    build/devserver/outline-devserver --port "$(port_of "$OUTLINE_URL")" --public-url "${OUTLINE_URL%/}" \
+    --seed demo --client-id "$OUTLINE_CLIENT_ID" "${webhook[@]}"; then
+    echo "[run] Outline devserver at ${OUTLINE_URL%/}: sign in as a demo user, e.g. Ada Rossi (ada@example.com)"
+  fi
+fi
+if $backend_wanted; then
+  if start_service "companion backend" "$TARN_RICH_API_URL" \
+    build/backend/tarn-backend --port "$(port_of "$TARN_RICH_API_URL")" --outline-url "${OUTLINE_URL%/}"; then
+    echo "[run] companion backend at ${TARN_RICH_API_URL%/} in front of ${OUTLINE_URL%/}"
+  fi
 fi
 
 "$ROOT/build/host/tarn" "$@"

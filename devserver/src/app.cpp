@@ -52,7 +52,10 @@ void App::flush_events() {
   std::vector<PendingEvent> events;
   events.swap(pending_);
   if (!sink_) return;
-  for (PendingEvent& e : events) sink_(e.event, e.actor_id, std::move(e.payload));
+  for (PendingEvent& e : events) {
+    const auto actor = store_->user(e.actor_id);
+    sink_(e.event, e.actor_id, actor ? actor->team_id : std::string(), std::move(e.payload));
+  }
 }
 
 FaultDecision App::faults_for(const HttpRequest& request) {

@@ -19,8 +19,10 @@
 
 namespace devserver {
 
-// Receives documents.* and collections.* events (the webhook dispatcher, or a test).
-using EventSink = std::function<void(const std::string& event, const std::string& actor_id, Json payload)>;
+// Receives documents.* and collections.* events (the webhook dispatcher, or a test), with the team
+// of the user who caused them.
+using EventSink = std::function<void(const std::string& event, const std::string& actor_id,
+                                     const std::string& team_id, Json payload)>;
 
 class App {
  public:

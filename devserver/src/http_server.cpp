@@ -5,6 +5,9 @@
 #include "text_case.hpp"
 #include "webhooks.hpp"
 
+#include "listening_socket.hpp"
+#include "tcp_listener.hpp"
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -223,52 +226,11 @@ class Session : public std::enable_shared_from_this<Session> {
   std::size_t drained_ = 0;
 };
 
-class Listener : public std::enable_shared_from_this<Listener> {
- public:
-  Listener(net::io_context& io, tcp::acceptor acceptor, Shared& shared)
-      : io_(io), acceptor_(std::move(acceptor)), shared_(shared) {}
-
-  void run() { do_accept(); }
-  void stop() {
-    beast::error_code ignored;
-    acceptor_.close(ignored);
-  }
-
- private:
-  void do_accept() {
-    acceptor_.async_accept(net::make_strand(io_), beast::bind_front_handler(&Listener::on_accept, shared_from_this()));
-  }
-
-  void on_accept(beast::error_code ec, tcp::socket socket) {
-    if (ec == net::error::operation_aborted) return;
-    if (!ec) std::make_shared<Session>(std::move(socket), shared_)->run();
-    do_accept();
-  }
-
-  net::io_context& io_;
-  tcp::acceptor acceptor_;
-  Shared& shared_;
-};
-
-tcp::acceptor bind_acceptor(net::io_context& io, const std::string& host, int port) {
-  beast::error_code ec;
-  const auto address = net::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
-  if (ec) throw std::runtime_error("--host " + host + " is not an IP address");
-  const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-  tcp::acceptor acceptor(io);
-  acceptor.open(endpoint.protocol(), ec);
-  if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
-  if (!ec) acceptor.bind(endpoint, ec);
-  if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
-  if (ec) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message());
-  return acceptor;
-}
-
 }  // namespace
 
 struct DevServer::Impl {
   explicit Impl(Options opts) : options(std::move(opts)), io(1) {
-    tcp::acceptor acceptor = bind_acceptor(io, options.host, options.port);
+    tcp::acceptor acceptor = common::listen_on(io, options.host, options.port);
     port = acceptor.local_endpoint().port();
     const bool any = options.host == "0.0.0.0" || options.host == "::";
     url = options.public_url.value_or("http://" + std::string(any ? "127.0.0.1" : options.host) + ":" +
@@ -277,13 +239,16 @@ struct DevServer::Impl {
     app = std::make_unique<App>(options, url, admin_token);
     if (!options.webhooks.empty()) {
       webhooks = std::make_unique<WebhookDispatcher>(io, options.webhooks, options.webhook_secret, app->clock());
-      app->set_event_sink([this](const std::string& event, const std::string& actor, Json payload) {
-        webhooks->deliver(event, actor, std::move(payload));
+      app->set_event_sink([this](const std::string& event, const std::string& actor, const std::string& team,
+                                 Json payload) {
+        webhooks->deliver(event, actor, team, std::move(payload));
       });
     }
     shared = std::make_unique<Shared>(Shared{*app, std::max<std::size_t>(kJsonBodyLimit, static_cast<std::size_t>(options.upload_max_size) + 64 * 1024),
                                              options.verbose});
-    listener = std::make_shared<Listener>(io, std::move(acceptor), *shared);
+    listener = std::make_shared<common::TcpListener>(io, std::move(acceptor), [this](tcp::socket socket) {
+      std::make_shared<Session>(std::move(socket), *shared)->run();
+    });
     listener->run();
   }
 
@@ -295,7 +260,7 @@ struct DevServer::Impl {
   std::unique_ptr<App> app;
   std::unique_ptr<WebhookDispatcher> webhooks;
   std::unique_ptr<Shared> shared;
-  std::shared_ptr<Listener> listener;
+  std::shared_ptr<common::TcpListener> listener;
   std::optional<net::signal_set> signals;
   std::thread thread;
 };

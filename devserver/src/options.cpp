@@ -1,5 +1,7 @@
 #include "options.hpp"
 
+#include "command_flags.hpp"
+
 #include <charconv>
 #include <cstdlib>
 #include <functional>
@@ -70,7 +72,7 @@ Flags:
 std::variant<Options, std::string> parse_options(const std::vector<std::string>& args) {
   Options options;
   bool redirect_given = false;
-  using Setter = std::function<std::optional<std::string>(const std::string&)>;
+  using Setter = common::FlagSetter;
   auto integer_into = [](std::int64_t& target, std::int64_t min, std::int64_t max) -> Setter {
     return [&target, min, max](const std::string& value) -> std::optional<std::string> {
       const auto n = to_integer(value);
@@ -146,25 +148,7 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
       {"--memory", &options.memory}, {"--verbatim", &options.verbatim}, {"--verbose", &options.verbose},
       {"--help", &options.help},     {"-h", &options.help}};
 
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i];
-    std::optional<std::string> value;
-    if (const std::size_t eq = name.find('='); eq != std::string::npos && name.rfind("--", 0) == 0) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-    }
-    if (const auto sw = switches.find(name); sw != switches.end() && !value) {
-      *sw->second = true;
-      continue;
-    }
-    const auto setter = with_value.find(name);
-    if (setter == with_value.end()) return "unknown flag " + name + " (see --help)";
-    if (!value) {
-      if (i + 1 >= args.size()) return name + " needs a value";
-      value = args[++i];
-    }
-    if (auto problem = setter->second(*value)) return name + " " + *problem;
-  }
+  if (auto problem = common::read_flags(args, with_value, switches)) return *problem;
   options.port = static_cast<int>(port);
   if (options.data_dir.empty()) options.data_dir = default_data_dir();
   return options;

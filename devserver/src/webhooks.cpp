@@ -8,6 +8,7 @@
 #include <boost/beast/http.hpp>
 
 #include <deque>
+#include <map>
 #include <iostream>
 
 namespace devserver {
@@ -27,7 +28,7 @@ struct WebhookDispatcher::Target {
   std::string host;
   std::string port;
   std::string path;
-  std::string subscription_id;
+  std::map<std::string, std::string> subscription_ids;  // by team, made on first use
   std::deque<http::request<http::string_body>> queue;
   bool busy = false;
   // The delivery in flight.
@@ -70,19 +71,21 @@ WebhookDispatcher::WebhookDispatcher(net::io_context& io, const std::vector<std:
     if (!split_url(url, target->host, target->port, target->path)) {
       throw std::runtime_error("--webhook " + url + " is not an http:// URL");
     }
-    target->subscription_id = crypto::uuid_v4();
     targets_.push_back(std::move(target));
   }
 }
 
 WebhookDispatcher::~WebhookDispatcher() = default;
 
-void WebhookDispatcher::deliver(const std::string& event, const std::string& actor_id, Json payload) {
+void WebhookDispatcher::deliver(const std::string& event, const std::string& actor_id, const std::string& team_id,
+                                Json payload) {
   const std::int64_t now = clock_.now_ms();
   for (const auto& target : targets_) {
+    std::string& subscription_id = target->subscription_ids[team_id];
+    if (subscription_id.empty()) subscription_id = crypto::uuid_v4();
     const Json body = {{"id", crypto::uuid_v4()},
                        {"actorId", actor_id},
-                       {"webhookSubscriptionId", target->subscription_id},
+                       {"webhookSubscriptionId", subscription_id},
                        {"createdAt", iso8601(now)},
                        {"event", event},
                        {"payload", payload}};

@@ -2,6 +2,8 @@
 // {id, actorId, webhookSubscriptionId, createdAt, event, payload}, signed with
 // "Outline-Signature: t=<ms>,s=<hex HMAC-SHA256 of "<t>.<body>">" when a secret is set.
 // Deliveries to one URL go out one at a time, in order; a failed one is logged and dropped.
+// As in Outline, where a subscription belongs to one team and its admin creates it, each URL
+// stands for one subscription per team: a team's events carry that team's subscription id.
 #pragma once
 
 #include "http_types.hpp"
@@ -26,7 +28,7 @@ class WebhookDispatcher {
                     std::optional<std::string> secret, Clock& clock);
   ~WebhookDispatcher();
 
-  void deliver(const std::string& event, const std::string& actor_id, Json payload);
+  void deliver(const std::string& event, const std::string& actor_id, const std::string& team_id, Json payload);
 
  private:
   struct Target;

@@ -143,6 +143,19 @@ TEST_F(Webhooks, RefusedRequestsSendNothing) {
   EXPECT_EQ(Json::parse(deliveries[0].body)["actorId"], kAda);
 }
 
+// Each team has its own subscription, as in Outline where a team's admin creates it.
+TEST_F(Webhooks, EachTeamHasItsOwnSubscription) {
+  create_collection(ada(), "Ada's");
+  create_collection(carla(), "Carla's");
+  create_collection(bruno(), "Bruno's");
+  const auto deliveries = receiver_.wait_for(3);
+  ASSERT_EQ(deliveries.size(), 3u);
+  std::vector<std::string> subscriptions;
+  for (const Delivery& d : deliveries) subscriptions.push_back(Json::parse(d.body)["webhookSubscriptionId"]);
+  EXPECT_EQ(subscriptions[0], subscriptions[2]);  // Ada and Bruno: Lakeside
+  EXPECT_NE(subscriptions[0], subscriptions[1]);  // Carla: Hillside
+}
+
 TEST(WebhookSignature, MatchesTheDocumentedFormula) {
   EXPECT_EQ(webhook_signature("secret", 1700000000000, "{}"),
             "t=1700000000000,s=" + crypto::hmac_sha256_hex("secret", "1700000000000.{}"));

@@ -12,6 +12,8 @@ namespace {
 
 using nlohmann::json;
 
+// The methods the interface calls, then the ones the companion backend calls with the user's
+// token to share documents and change members (Outline refuses them to a token without them).
 std::string join_scope() {
   static constexpr const char* methods[] = {
       "auth.info",           "collections.list",        "collections.create",
@@ -20,7 +22,9 @@ std::string join_scope() {
       "documents.delete",    "collections.delete",      "documents.memberships",
       "collections.memberships", "userMemberships.list", "users.list",
       "attachments.create",  "attachments.redirect",    "files.create",
-      "files.get"};
+      "files.get",           "shares.info",             "shares.create",
+      "shares.update",       "shares.revoke",           "documents.add_user",
+      "documents.remove_user", "collections.add_user",  "collections.remove_user"};
   std::string scope;
   for (const char* method : methods) {
     if (!scope.empty()) scope += ' ';

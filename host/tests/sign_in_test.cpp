@@ -289,6 +289,15 @@ TEST(SignIn, CompletesThePkceFlowAndStoresTheTokens) {
                                                          "response_type=code&scope=%2Fapi%2Fauth.info+"))
       << browser.opened;
   EXPECT_EQ(value_of(query, "scope"), requested_scope);
+  // The 19 route scopes of the interface, then the 8 the backend needs for sharing, same form.
+  EXPECT_EQ(requested_scope,
+            "/api/auth.info /api/collections.list /api/collections.create /api/collections.documents "
+            "/api/documents.info /api/documents.list /api/documents.search /api/documents.create "
+            "/api/documents.update /api/documents.delete /api/collections.delete /api/documents.memberships "
+            "/api/collections.memberships /api/userMemberships.list /api/users.list /api/attachments.create "
+            "/api/attachments.redirect /api/files.create /api/files.get /api/shares.info /api/shares.create "
+            "/api/shares.update /api/shares.revoke /api/documents.add_user /api/documents.remove_user "
+            "/api/collections.add_user /api/collections.remove_user");
   EXPECT_EQ(value_of(query, "state").size(), 24u);
   EXPECT_EQ(value_of(query, "code_challenge_method"), "S256");
   EXPECT_EQ(browser.favicon_answer, ok_answer);

@@ -30,3 +30,18 @@ export class OutlineHttpError extends Error {
     this.status = status;
   }
 }
+
+/** The companion backend refused a request; the message is the backend's own text when it sent one. */
+export class BackendHttpError extends Error {
+  override readonly name = 'BackendHttpError';
+  readonly status: number;
+
+  constructor(route: string, status: number, serverError?: unknown) {
+    super(
+      typeof serverError === 'string' && serverError !== ''
+        ? serverError
+        : `Backend ${route} failed (HTTP ${status})`,
+    );
+    this.status = status;
+  }
+}

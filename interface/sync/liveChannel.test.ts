@@ -1,77 +1,37 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import {
-  announceConnection,
-  announceNudge,
-  isLiveWanted,
-  onLiveWantedChange,
-  setLiveActive,
-  subscribeLive,
-  watchLive,
-} from './liveChannel';
+import { announceNudge, liveClient, setLiveActive, subscribeLive, watchLive } from './liveChannel';
+
+// The page-wide channel outside the desktop host: no backend is configured, so it never asks the
+// host for a ticket and pollers keep their own pace.
 
 const removers: (() => void)[] = [];
-function keep(remove: () => void) {
-  removers.push(remove);
-  return remove;
-}
-
 afterEach(() => {
   removers.splice(0).forEach((remove) => remove());
   setLiveActive(false);
-  announceConnection(false);
-  vi.restoreAllMocks();
+  vi.useRealTimers();
 });
 
-describe('nudges', () => {
-  it('reach every subscriber until it unsubscribes', () => {
-    const first = vi.fn();
-    const second = vi.fn();
-    const stopFirst = keep(subscribeLive(first));
-    keep(subscribeLive(second));
-    announceNudge('documents');
-    stopFirst();
-    announceNudge(undefined);
-    expect(first.mock.calls).toEqual([['documents']]);
-    expect(second.mock.calls).toEqual([['documents'], [undefined]]);
-  });
-
-  it('still reach the others when one subscriber throws', () => {
-    vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    const after = vi.fn();
-    keep(
-      subscribeLive(() => {
-        throw new Error('broken');
-      }),
-    );
-    keep(subscribeLive(after));
-    announceNudge('collections');
-    expect(after).toHaveBeenCalledWith('collections');
-  });
-});
-
-describe('connection watchers', () => {
-  it('hear changes only', () => {
+describe('the page-wide live channel', () => {
+  it('is wanted while active with a poller, and opens nothing without a backend', async () => {
+    vi.useFakeTimers();
     const watcher = vi.fn();
-    keep(watchLive(watcher));
-    announceConnection(true);
-    announceConnection(true);
-    announceConnection(false);
-    expect(watcher.mock.calls).toEqual([[true], [false]]);
-  });
-});
-
-describe('wanted', () => {
-  it('while active with at least one subscriber, re-evaluated on every change', () => {
-    const reevaluated = vi.fn();
-    keep(onLiveWantedChange(reevaluated));
+    removers.push(watchLive(watcher));
+    removers.push(subscribeLive(vi.fn()));
     setLiveActive(true);
-    expect(isLiveWanted()).toBe(false);
-    const stop = keep(subscribeLive(() => undefined));
-    expect(isLiveWanted()).toBe(true);
+    expect(liveClient.wanted).toBe(true);
+    await vi.advanceTimersByTimeAsync(5 * 60_000);
+    expect(liveClient.connected).toBe(false);
+    expect(watcher).not.toHaveBeenCalled();
     setLiveActive(false);
-    expect(isLiveWanted()).toBe(false);
-    stop();
-    expect(reevaluated).toHaveBeenCalledTimes(4);
+    expect(liveClient.wanted).toBe(false);
+  });
+
+  it('delivers nudges announced on the page to every poller', () => {
+    const heard = vi.fn();
+    removers.push(subscribeLive(heard));
+    announceNudge('documents');
+    announceNudge(undefined);
+    expect(heard.mock.calls).toEqual([['documents'], [undefined]]);
   });
 });

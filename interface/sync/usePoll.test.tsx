@@ -1,9 +1,45 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { restorePageVisibility, setPageVisible } from '../foundation/testSupport/pageVisibility';
-import { announceConnection, announceNudge, isLiveWanted } from './liveChannel';
+import type { LiveClient } from './liveClient';
 import type { NudgeKind } from './liveRules';
+import type { FakeLiveSockets } from './testSupport/fakeLiveSockets';
 import { usePoll, type PollOptions } from './usePoll';
+
+// The pollers talk to a real live client whose socket the test plays the server of.
+const live = vi.hoisted(() => ({
+  client: null as unknown as LiveClient,
+  sockets: null as unknown as FakeLiveSockets,
+}));
+
+vi.mock('./liveChannel', async () => {
+  const { LiveClient } = await import('./liveClient');
+  const { FakeLiveSockets } = await import('./testSupport/fakeLiveSockets');
+  live.sockets = new FakeLiveSockets();
+  live.client = new LiveClient({
+    createLiveTicket: () => Promise.resolve('ws://backend.test/tarn/live?ticket=t'),
+    openWebSocket: live.sockets.open,
+    random: () => 0,
+  });
+  return {
+    subscribeLive: live.client.subscribe.bind(live.client),
+    watchLive: live.client.watch.bind(live.client),
+    setLiveActive: live.client.setActive.bind(live.client),
+  };
+});
+
+const isLiveWanted = () => live.client.wanted;
+
+/** Opens the socket the client is dialling, as the server would. */
+async function connect() {
+  await act(() => vi.advanceTimersByTimeAsync(0));
+  act(() => live.sockets.latest.serverOpens());
+}
+
+/** A change message of `kind` on the open socket. */
+function announceNudge(kind: NudgeKind | undefined) {
+  live.sockets.latest.serverSends({ t: 'ch', k: kind });
+}
 
 const INTERVAL = 30_000;
 
@@ -29,7 +65,6 @@ beforeEach(() => {
 
 afterEach(() => {
   cleanup();
-  act(() => announceConnection(false));
   restorePageVisibility();
   vi.useRealTimers();
 });
@@ -62,11 +97,13 @@ describe('usePoll', () => {
     const slow = deferred();
     const poll = vi.fn(() => slow.promise);
     mountPoller(poll);
+    await connect();
     await advance(INTERVAL);
     expect(poll).toHaveBeenCalledTimes(1);
     // Coming back to the foreground and a nudge during the run start nothing more.
     act(() => setPageVisible(false));
     act(() => setPageVisible(true));
+    await connect();
     act(() => announceNudge('documents'));
     await advance(INTERVAL * 2);
     expect(poll).toHaveBeenCalledTimes(1);
@@ -135,6 +172,7 @@ describe('usePoll', () => {
   ])('polls at once on %s: %s', async (_, liveKinds, kind, polls) => {
     const poll = vi.fn();
     mountPoller(poll, { liveKinds });
+    await connect();
     await advance(5_000);
     act(() => announceNudge(kind));
     await advance(0);
@@ -144,6 +182,7 @@ describe('usePoll', () => {
   it('waits out the rest of a second after the last run before a nudged poll', async () => {
     const poll = vi.fn();
     mountPoller(poll);
+    await connect();
     await advance(INTERVAL);
     expect(poll).toHaveBeenCalledTimes(1);
     await advance(300);
@@ -157,19 +196,40 @@ describe('usePoll', () => {
   it('ignores nudges while the page is hidden', async () => {
     const poll = vi.fn();
     mountPoller(poll);
+    await connect();
+    const socket = live.sockets.latest;
     act(() => setPageVisible(false));
-    act(() => announceNudge('documents'));
+    expect(socket.closed).toBe(true);
+    act(() => socket.serverSends({ t: 'ch', k: 'documents' }));
     await advance(INTERVAL * 2);
     expect(poll).not.toHaveBeenCalled();
   });
 
-  it('wakes when the live connection is lost', async () => {
+  it('wakes when the live connection is lost, and polls at once when it is back', async () => {
+    const poll = vi.fn();
     const onWake = vi.fn();
-    mountPoller(vi.fn(), { onWake });
-    act(() => announceConnection(true));
+    mountPoller(poll, { onWake });
+    await connect();
     expect(onWake).not.toHaveBeenCalled();
-    act(() => announceConnection(false));
+    act(() => live.sockets.latest.serverCloses());
     expect(onWake).toHaveBeenCalledTimes(1);
+    expect(poll).not.toHaveBeenCalled();
+    // The client dials again after a second; the catch-up nudge polls.
+    await advance(1000);
+    act(() => live.sockets.latest.serverOpens());
+    await advance(0);
+    expect(poll).toHaveBeenCalledTimes(1);
+  });
+
+  it('opens one socket for two pollers and closes it when both are gone', async () => {
+    const first = mountPoller(vi.fn());
+    const second = mountPoller(vi.fn());
+    await connect();
+    expect(live.sockets.openCount).toBe(1);
+    first.unmount();
+    expect(live.sockets.openCount).toBe(1);
+    second.unmount();
+    expect(live.sockets.openCount).toBe(0);
   });
 
   it('keeps the time of the last run when the interval changes, so a shorter one applies at once', async () => {
@@ -193,9 +253,7 @@ describe('usePoll', () => {
     rerender({ intervalMs: INTERVAL, enabled: false });
     expect(isLiveWanted()).toBe(false);
     await advance(INTERVAL * 3);
-    act(() => announceNudge(undefined));
-    await advance(0);
-    expect(poll).not.toHaveBeenCalled();
+    expect(live.sockets.openCount).toBe(0);
     rerender({ intervalMs: INTERVAL, enabled: true });
     unmount();
     await advance(INTERVAL * 3);

@@ -93,8 +93,9 @@ export function usePoll(
       if (scheduleCurrent.current === schedule) scheduleCurrent.current = null;
       cancel();
       stopWatchingApp();
-      stopNudges();
+      // The watcher goes first: a poller that leaves is not woken by the socket it closes.
       stopWatchingLive();
+      stopNudges();
     };
   }, [enabled, intervalMs]);
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Full-system tests: the real tarn under Xvfb, in a private D-Bus session with an unlocked
 # gnome-keyring as its Secret Service, and a temporary home; driven through WebKitWebDriver,
-# against the local Outline devserver. Screenshots go to build/test-results/screenshots/.
+# against the local Outline devserver with the companion backend next to it. Screenshots go to
+# build/test-results/screenshots/.
 # Usage: system.sh JUNIT_XML [VITEST_ARGS…], e.g. `system.sh out.xml todoList -t killed`.
 # $TARN_BINARY overrides the tarn under test (default build/host/tarn), $TARN_DEVSERVER the
-# devserver (default the one built next to that tarn).
+# devserver and $TARN_BACKEND the companion backend (default the ones built next to that tarn).
 set -euo pipefail
 report=$(realpath -m "$1")
 shift
@@ -17,6 +18,11 @@ fi
 export TARN_DEVSERVER=${TARN_DEVSERVER:-$(realpath -m "$(dirname "$TARN_BINARY")/../devserver/outline-devserver")}
 if [ ! -x "$TARN_DEVSERVER" ]; then
   echo "[system] no outline-devserver at $TARN_DEVSERVER: build it first" >&2
+  exit 1
+fi
+export TARN_BACKEND=${TARN_BACKEND:-$(realpath -m "$(dirname "$TARN_BINARY")/../backend/tarn-backend")}
+if [ ! -x "$TARN_BACKEND" ]; then
+  echo "[system] no tarn-backend at $TARN_BACKEND: build it first" >&2
   exit 1
 fi
 export TARN_SCREENSHOTS=${TARN_SCREENSHOTS:-$PWD/build/test-results/screenshots}

@@ -8,10 +8,10 @@ import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { startDevserver, type Devserver } from '../devserver';
+import type { Devserver } from '../devserver';
 import { element } from './appScreen';
 import { noteTitle } from './noteScreen';
-import { endTest, keepEvidence, signIn, startTarn } from './outlineSession';
+import { endTest, keepEvidence, signIn, startServers, startTarn } from './outlineSession';
 import {
   TARN_BINARY,
   TarnApp,
@@ -183,7 +183,7 @@ describe('links', () => {
   });
 
   it('a second start hands its link to the running window and ends', async () => {
-    server = await startDevserver();
+    server = await startServers();
     app = await startTarn(server, { binary: installed });
     await signIn(app);
     const noteId = await makeNote(server, 'Packing list');
@@ -214,7 +214,7 @@ describe('links', () => {
   });
 
   it('a first start with a link opens on it once signed in', async () => {
-    server = await startDevserver();
+    server = await startServers();
     app = await startTarn(server, { binary: installed });
     await signIn(app);
     const noteId = await makeNote(server, 'Reading list');

@@ -4,7 +4,7 @@
 // the device copy while the server is away. Everything is checked against what the server holds.
 import { Key } from 'selenium-webdriver';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { startDevserver, type Devserver } from '../devserver';
+import type { Devserver } from '../devserver';
 import { countOf, element, press, pressKey, typeText } from './appScreen';
 import {
   apiData,
@@ -18,7 +18,7 @@ import {
   titlesOf,
 } from './notesTab';
 import { noteTitle } from './noteScreen';
-import { ADA, endTest, signIn, startTarn, todoDocumentId } from './outlineSession';
+import { ADA, endTest, signIn, startServers, startTarn, todoDocumentId } from './outlineSession';
 import type { TarnApp } from './tarnApp';
 
 const BRUNO = 'bruno@example.com';
@@ -30,7 +30,7 @@ let token: string;
 let app: TarnApp | null = null;
 
 beforeEach(async () => {
-  server = await startDevserver({ autoApprove: ADA });
+  server = await startServers({ autoApprove: ADA });
   token = await server.mintToken(ADA);
 });
 

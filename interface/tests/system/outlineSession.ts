@@ -1,12 +1,14 @@
 // The real tarn signed in to a local devserver: its environment, the browser sign-in, the Secret
 // Service item the host keeps the tokens in, and the to-do document as the server stores it.
 import { execFile } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 import type { TestContext } from 'vitest';
-import type { Devserver } from '../devserver';
+import { startBackend, type Backend } from '../backend';
+import { startDevserver, type Devserver, type DevserverOptions } from '../devserver';
 import { deviceStorage, element, press } from './appScreen';
-import { TarnApp, type TarnOptions } from './tarnApp';
+import { freePort, TarnApp, type TarnOptions } from './tarnApp';
 
 const run = promisify(execFile);
 
@@ -14,6 +16,41 @@ export const ADA = 'ada@example.com';
 
 /** The $BROWSER of these tests: completes the devserver's consent as $TARN_CONSENT_USER. */
 export const CONSENT_BROWSER = resolve(import.meta.dirname, 'consentBrowser.sh');
+
+/** A devserver with the companion backend next to it. */
+export interface Servers extends Devserver {
+  backend: Backend;
+}
+
+/**
+ * Starts the devserver and the companion backend next to it: the devserver's webhook deliveries
+ * go to the backend, signed with a secret the two share. `stop` stops both.
+ */
+export async function startServers(options: DevserverOptions = {}): Promise<Servers> {
+  const port = await freePort();
+  const webhookSecret = randomBytes(16).toString('hex');
+  const webhook = [
+    '--webhook',
+    `http://127.0.0.1:${port}/tarn/webhook`,
+    '--webhook-secret',
+    webhookSecret,
+  ];
+  const server = await startDevserver({ ...options, args: [...(options.args ?? []), ...webhook] });
+  try {
+    const backend = await startBackend({ outlineUrl: server.url, port, webhookSecret });
+    return {
+      ...server,
+      backend,
+      stop: async () => {
+        await backend.stop();
+        await server.stop();
+      },
+    };
+  } catch (failure) {
+    await server.stop();
+    throw failure;
+  }
+}
 
 export interface Look {
   /** "en" or "it": the locale tarn starts in (compiled under $LOCPATH by system.sh). */
@@ -30,8 +67,8 @@ export function tarnEnvironment(
   return {
     OUTLINE_URL: server.url,
     OUTLINE_CLIENT_ID: server.clientId,
-    // Nothing listens there: no companion backend in these tests.
-    TARN_RICH_API_URL: 'http://127.0.0.1:9',
+    // Without a backend next to the server, an address where nothing listens.
+    TARN_RICH_API_URL: 'backend' in server ? (server as Servers).backend.url : 'http://127.0.0.1:9',
     BROWSER: CONSENT_BROWSER,
     TARN_CONSENT_USER: ADA,
     LANG: locale,

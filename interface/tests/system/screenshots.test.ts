@@ -4,7 +4,7 @@
 // took the language and the colour scheme it was started with.
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDevserver, type Devserver } from '../devserver';
+import type { Devserver } from '../devserver';
 import { element, press, shownTasks, syncStatus } from './appScreen';
 import { makeTree, rowControl, titlesOf } from './notesTab';
 import {
@@ -13,6 +13,7 @@ import {
   clearKeyring,
   keepEvidence,
   signIn,
+  startServers,
   startTarn,
   todoDocumentId,
   type Look,
@@ -102,7 +103,7 @@ let dataHome: string;
 let todoId: string;
 
 beforeAll(async () => {
-  server = await startDevserver({ autoApprove: ADA });
+  server = await startServers({ autoApprove: ADA });
   token = await server.mintToken(ADA);
   const first = await startTarn(server);
   try {

@@ -6,7 +6,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Key } from 'selenium-webdriver';
 import { afterEach, describe, expect, it } from 'vitest';
-import { startDevserver, storedText, writeOnServer, type Devserver } from '../devserver';
+import { storedText, writeOnServer, type Devserver } from '../devserver';
 import {
   countOf,
   deviceStorage,
@@ -16,7 +16,15 @@ import {
   shownTasks,
   syncStatus,
 } from './appScreen';
-import { ADA, endTest, keyringItem, signIn, startTarn, todoDocumentId } from './outlineSession';
+import {
+  ADA,
+  endTest,
+  keyringItem,
+  signIn,
+  startServers,
+  startTarn,
+  todoDocumentId,
+} from './outlineSession';
 import { temporaryDirectory, type TarnApp } from './tarnApp';
 
 let server: Devserver | null = null;
@@ -61,6 +69,14 @@ const SCOPE = [
   'attachments.redirect',
   'files.create',
   'files.get',
+  'shares.info',
+  'shares.create',
+  'shares.update',
+  'shares.revoke',
+  'documents.add_user',
+  'documents.remove_user',
+  'collections.add_user',
+  'collections.remove_user',
 ]
   .map((method) => `/api/${method}`)
   .join(' ');
@@ -68,7 +84,7 @@ const SCOPE = [
 describe('sign-in', () => {
   it('goes through the consent page with PKCE and sets up the personal space on Outline', async () => {
     // No auto-approval: the consent script chooses Ada on the server's consent page.
-    server = await startDevserver();
+    server = await startServers();
     const browser = browserLog();
     const tarn = await startTarn(server, { env: browser.env });
     app = tarn;
@@ -123,7 +139,7 @@ describe('sign-in', () => {
 
 describe('a signed-in session', () => {
   it('survives a restart, shows the device copy before the server answers, and ends at sign-out', async () => {
-    server = await startDevserver({ autoApprove: ADA });
+    server = await startServers({ autoApprove: ADA });
     const outline = server;
     const browser = browserLog();
     const first = await startTarn(outline, { env: browser.env });

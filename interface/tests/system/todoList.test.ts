@@ -4,7 +4,7 @@
 // every expected text below is what Outline itself would hold.
 import { Key, type WebElement } from 'selenium-webdriver';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { startDevserver, storedText, writeOnServer, type Devserver } from '../devserver';
+import { storedText, writeOnServer, type Devserver } from '../devserver';
 import {
   countOf,
   deviceCopy,
@@ -19,7 +19,7 @@ import {
   typeText,
   type ShownTask,
 } from './appScreen';
-import { ADA, endTest, signIn, startTarn, todoDocumentId } from './outlineSession';
+import { ADA, endTest, signIn, startServers, startTarn, todoDocumentId } from './outlineSession';
 import type { TarnApp } from './tarnApp';
 
 let server: Devserver;
@@ -27,7 +27,7 @@ let token: string;
 let app: TarnApp | null = null;
 
 beforeEach(async () => {
-  server = await startDevserver({ autoApprove: ADA });
+  server = await startServers({ autoApprove: ADA });
   token = await server.mintToken(ADA);
 });
 
@@ -330,7 +330,7 @@ describe('a change made elsewhere before the app writes its own', () => {
     'keeps a task added elsewhere and one added in the app before its next poll, against a server that %s',
     async (_, args) => {
       await server.stop();
-      server = await startDevserver({ autoApprove: ADA, args });
+      server = await startServers({ autoApprove: ADA, args });
       token = await server.mintToken(ADA);
       const { tarn, id } = await openList(START);
 
