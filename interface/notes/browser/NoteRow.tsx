@@ -21,6 +21,8 @@ export interface NoteRowProps {
   onMenu: (item: ListItem) => void;
   onDelete: (item: ListItem) => void;
   onToggle: (id: string) => void;
+  /** The row of the note open beside the list. */
+  current?: boolean;
 }
 
 const plainButton: CSSProperties = {
@@ -46,6 +48,7 @@ export const NoteRow = memo(function NoteRow({
   onMenu,
   onDelete,
   onToggle,
+  current = false,
 }: NoteRowProps) {
   const palette = useTheme();
   const hold = usePressAndHold(() => onMenu(item));
@@ -98,6 +101,7 @@ export const NoteRow = memo(function NoteRow({
           aria-label={title}
           aria-description={t('notes.rowHint')}
           aria-expanded={tree && hasChildren ? expanded : undefined}
+          aria-current={current || undefined}
           onClick={() => onOpen(item)}
           {...hold}
           style={{
