@@ -24,12 +24,7 @@ import { NoteList } from './NoteList';
 import { NoteScreen, type NoteScreenHandle } from '../editor/NoteScreen';
 import { withEmoji } from './rowText';
 import { SearchField } from './SearchField';
-import {
-  LIST_PANE_MAX_PX,
-  LIST_PANE_MIN_PX,
-  LIST_PANE_SHARE,
-  useSideBySide,
-} from './sideBySide';
+import { LIST_PANE_MAX_PX, LIST_PANE_MIN_PX, LIST_PANE_SHARE, useSideBySide } from './sideBySide';
 import { useNotesBrowser } from './useNotesBrowser';
 
 /** The note shown in place of the list: an existing one, or a new one to be made. */

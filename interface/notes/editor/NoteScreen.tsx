@@ -88,30 +88,33 @@ export function NoteScreen({
   const closingNow = useRef(false);
   /** What leaving runs instead of `onClose`; the latest request wins. */
   const leaveTo = useRef<(() => void) | null>(null);
-  const back = useCallback(async (then: (() => void) | null = null) => {
-    leaveTo.current = then;
-    if (closingNow.current) return;
-    closingNow.current = true;
-    setClosing(true);
-    const outcome = await closeNote(flush, Boolean(documentId) && OFFLINE_SUPPORTED);
-    closingNow.current = false;
-    setClosing(false);
-    const leave = () => {
-      latest.current.onChanged();
-      (leaveTo.current ?? latest.current.onClose)();
-    };
-    if (outcome === 'leave') {
-      leave();
-      return;
-    }
-    confirmDestructive({
-      title: t('notes.unsavedTitle'),
-      message: t(outcome === 'conflict' ? 'notes.unsavedConflict' : 'notes.unsavedError'),
-      confirmLabel: t('notes.unsavedLeave'),
-      cancelLabel: t('notes.unsavedStay'),
-      onConfirm: leave,
-    });
-  }, [flush, documentId]);
+  const back = useCallback(
+    async (then: (() => void) | null = null) => {
+      leaveTo.current = then;
+      if (closingNow.current) return;
+      closingNow.current = true;
+      setClosing(true);
+      const outcome = await closeNote(flush, Boolean(documentId) && OFFLINE_SUPPORTED);
+      closingNow.current = false;
+      setClosing(false);
+      const leave = () => {
+        latest.current.onChanged();
+        (leaveTo.current ?? latest.current.onClose)();
+      };
+      if (outcome === 'leave') {
+        leave();
+        return;
+      }
+      confirmDestructive({
+        title: t('notes.unsavedTitle'),
+        message: t(outcome === 'conflict' ? 'notes.unsavedConflict' : 'notes.unsavedError'),
+        confirmLabel: t('notes.unsavedLeave'),
+        cancelLabel: t('notes.unsavedStay'),
+        onConfirm: leave,
+      });
+    },
+    [flush, documentId],
+  );
   useImperativeHandle(ref, () => ({ closeThen: (then) => void back(then) }), [back]);
 
   // Ctrl+S saves now; Escape or Alt+Left goes back, as the back button does; Ctrl+R or F5 looks
