@@ -226,6 +226,7 @@ export const ENGLISH_TEXTS: Readonly<Record<TextKey, string>> = {
   'time.months': 'Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec',
   'notes.noneOpen': 'No note open',
   'notes.noneOpenHint': 'Pick one from the list, or press Ctrl+N for a new one.',
+  'editor.toolbarLabel': 'Formatting',
   'shortcuts.title': 'Keyboard shortcuts',
   'shortcuts.showTasks': 'Show the tasks',
   'shortcuts.showNotes': 'Show the notes',

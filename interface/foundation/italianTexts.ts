@@ -224,6 +224,7 @@ export const ITALIAN_TEXTS = {
   'time.months': 'gen feb mar apr mag giu lug ago set ott nov dic',
   'notes.noneOpen': 'Nessuna nota aperta',
   'notes.noneOpenHint': "Scegline una dall'elenco, o premi Ctrl+N per crearne una nuova.",
+  'editor.toolbarLabel': 'Formattazione',
   'shortcuts.title': 'Scorciatoie da tastiera',
   'shortcuts.showTasks': 'Mostra i task',
   'shortcuts.showNotes': 'Mostra le note',
