@@ -78,7 +78,10 @@ async function makeGarden() {
     data: { id: string };
   };
   for (const [title, text] of [
-    ['Tomatoes', '## Sowing\n\nSow in **March**, under [glass](https://example.com).\n\n- [ ] seeds'],
+    [
+      'Tomatoes',
+      '## Sowing\n\nSow in **March**, under [glass](https://example.com).\n\n- [ ] seeds',
+    ],
     ['Tools', 'The compost fork is in the shed.'],
   ]) {
     await host.api(
