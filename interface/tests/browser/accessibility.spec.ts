@@ -1,8 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
 import { createRequire } from 'node:module';
-import { resolve } from 'node:path';
-import { DevserverHost, startDevserver, type Devserver } from './devserverHost';
-import { serveDirectory, type StaticServer } from './staticServer';
+import { appWithDevserver } from './appWithDevserver';
 
 // Every screen and dialog of the built interface checked by axe-core in Chromium, in the light
 // and the dark style, against the local Outline-compatible server.
@@ -12,27 +10,7 @@ const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 test.use({ locale: 'en-US', viewport: { width: 460, height: 820 } });
 
-let bundle: StaticServer;
-let devserver: Devserver;
-let host: DevserverHost;
-
-test.beforeAll(async () => {
-  bundle = await serveDirectory(resolve(import.meta.dirname, '../../dist'));
-});
-
-test.afterAll(async () => {
-  await bundle.close();
-});
-
-test.beforeEach(async ({ page }) => {
-  devserver = await startDevserver(ADA);
-  host = new DevserverHost(devserver);
-  await host.attach(page);
-});
-
-test.afterEach(async () => {
-  await devserver.stop();
-});
+const app = appWithDevserver(ADA);
 
 interface Finding {
   rule: string;
@@ -65,7 +43,7 @@ async function expectNoSeriousFindings(page: Page, where: string) {
 }
 
 async function signIn(page: Page) {
-  await page.goto(`${bundle.origin}/index.html`);
+  await page.goto(`${app.bundle.origin}/index.html`);
   await expectNoSeriousFindings(page, 'the sign-in screen');
   await page.getByRole('button', { name: 'Sign in with Outline' }).click();
   await expect(page.getByRole('button', { name: 'Section Current' })).toBeVisible();
@@ -73,8 +51,8 @@ async function signIn(page: Page) {
 
 /** A collection "Garden" with two notes, made on the server. */
 async function makeGarden() {
-  const token = host.accessToken;
-  const collection = (await host.api('collections.create', { name: 'Garden' }, token)).body as {
+  const token = app.host.accessToken;
+  const collection = (await app.host.api('collections.create', { name: 'Garden' }, token)).body as {
     data: { id: string };
   };
   for (const [title, text] of [
@@ -84,7 +62,7 @@ async function makeGarden() {
     ],
     ['Tools', 'The compost fork is in the shed.'],
   ]) {
-    await host.api(
+    await app.host.api(
       'documents.create',
       { title, text, collectionId: collection.data.id, publish: true },
       token,

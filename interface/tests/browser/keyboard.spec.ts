@@ -1,7 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { resolve } from 'node:path';
-import { DevserverHost, startDevserver, type Devserver } from './devserverHost';
-import { serveDirectory, type StaticServer } from './staticServer';
+import { appWithDevserver } from './appWithDevserver';
 
 // The keyboard in Chromium against the local Outline-compatible server: the window's shortcuts,
 // the order Tab goes through the controls, and the ring that shows where the focus is.
@@ -10,30 +8,10 @@ const ADA = 'ada@example.com';
 
 test.use({ locale: 'en-US', viewport: { width: 460, height: 820 } });
 
-let bundle: StaticServer;
-let devserver: Devserver;
-let host: DevserverHost;
-
-test.beforeAll(async () => {
-  bundle = await serveDirectory(resolve(import.meta.dirname, '../../dist'));
-});
-
-test.afterAll(async () => {
-  await bundle.close();
-});
-
-test.beforeEach(async ({ page }) => {
-  devserver = await startDevserver(ADA);
-  host = new DevserverHost(devserver);
-  await host.attach(page);
-});
-
-test.afterEach(async () => {
-  await devserver.stop();
-});
+const app = appWithDevserver(ADA);
 
 async function signIn(page: Page) {
-  await page.goto(`${bundle.origin}/index.html`);
+  await page.goto(`${app.bundle.origin}/index.html`);
   await page.getByRole('button', { name: 'Sign in with Outline' }).click();
   await expect(page.getByRole('button', { name: 'Section Current' })).toBeVisible();
 }
@@ -156,11 +134,11 @@ test('the window shortcuts switch tabs, add, refresh, list themselves, and Escap
 
   // Ctrl+R on the notes tab fetches what changed on the server.
   await expect(page.getByRole('button', { name: 'Tasks', exact: true })).toBeVisible();
-  const collections = (await host.api('collections.list', {})).body as {
+  const collections = (await app.host.api('collections.list', {})).body as {
     data: { id: string; name: string }[];
   };
   const own = collections.data.find((collection) => collection.name === 'Tarn')!;
-  await host.api('documents.create', {
+  await app.host.api('documents.create', {
     title: 'Written elsewhere',
     text: 'x',
     collectionId: own.id,
@@ -190,7 +168,7 @@ test('the window shortcuts switch tabs, add, refresh, list themselves, and Escap
     const key = Object.keys(localStorage).find((name) => name.startsWith('tarn.space.v2.'))!;
     return JSON.parse(localStorage.getItem(key)!) as { todoDocId: string };
   });
-  await host.api('documents.update', {
+  await app.host.api('documents.update', {
     id: space.todoDocId,
     text: '## Current\n\n- [ ] from elsewhere\n\n## Recent completed',
   });
@@ -202,12 +180,12 @@ test('on a wide window the list and the open note stand side by side; narrow, on
   page,
 }) => {
   await signIn(page);
-  const collections = (await host.api('collections.list', {})).body as {
+  const collections = (await app.host.api('collections.list', {})).body as {
     data: { id: string; name: string }[];
   };
   const own = collections.data.find((collection) => collection.name === 'Tarn')!;
   for (const title of ['Beans', 'Peas']) {
-    await host.api('documents.create', {
+    await app.host.api('documents.create', {
       title,
       text: `${title} notes`,
       collectionId: own.id,
