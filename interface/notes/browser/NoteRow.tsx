@@ -106,6 +106,7 @@ export const NoteRow = memo(function NoteRow({
               data-row-index={index}
               data-note-id={document.id}
               data-depth={depth}
+              aria-label={title}
               aria-description={t('notes.rowHint')}
               aria-expanded={tree && hasChildren ? expanded : undefined}
               aria-current={current || undefined}
