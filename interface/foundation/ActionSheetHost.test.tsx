@@ -62,9 +62,9 @@ describe('the host', () => {
   it('colours destructive actions in danger, others in ink and the cancel row in subtle', () => {
     render(<ActionSheetHost />);
     present(sheet());
-    expect(screen.getByRole('button', { name: 'Delete' }).style.color).toBe('rgb(196, 84, 77)');
+    expect(screen.getByRole('button', { name: 'Delete' }).style.color).toBe('rgb(185, 69, 61)');
     expect(screen.getByRole('button', { name: 'Edit' }).style.color).toBe('rgb(20, 33, 31)');
-    expect(screen.getByRole('button', { name: 'Cancel' }).style.color).toBe('rgb(110, 127, 124)');
+    expect(screen.getByRole('button', { name: 'Cancel' }).style.color).toBe('rgb(84, 97, 95)');
   });
 
   it('leaves out the message when there is none', () => {

@@ -1,4 +1,4 @@
-import { cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { MainView } from './MainView';
 import { OPEN_ADDRESS_EVENT } from './openedAddresses';
@@ -33,5 +33,51 @@ describe('MainView', () => {
     expect(selected(t('tabs.notes'))).toBe('true');
     expect(screen.getByText('notes visible: true, note: n7')).toBeTruthy();
     expect(screen.getByText('to-do list')).toBeTruthy();
+  });
+});
+
+describe('MainView keys', () => {
+  const press = (init: KeyboardEventInit, target: EventTarget = document.body) =>
+    act(() => {
+      target.dispatchEvent(
+        new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }),
+      );
+    });
+
+  it('switches tabs with Ctrl+1 and Ctrl+2, mounting the notes tab on the way', () => {
+    render(<MainView screens={SCREENS} />);
+    press({ key: '1', ctrlKey: true });
+    expect(selected(t('tabs.tasks'))).toBe('true');
+    press({ key: '2', ctrlKey: true });
+    expect(selected(t('tabs.notes'))).toBe('true');
+    press({ key: '1', ctrlKey: true });
+    expect(selected(t('tabs.tasks'))).toBe('true');
+    expect(screen.getByText(/notes visible: false/)).toBeTruthy();
+  });
+
+  it('lists the shortcuts on Ctrl+?, and leaves the tabs alone while the list is open', () => {
+    render(<MainView screens={SCREENS} />);
+    press({ key: '1', ctrlKey: true });
+    press({ key: '?', ctrlKey: true, shiftKey: true });
+    const list = screen.getByRole('dialog', { name: t('shortcuts.title') });
+    expect(list.textContent).toContain('Ctrl+N');
+    expect(list.textContent).toContain(t('shortcuts.quit'));
+    press({ key: '2', ctrlKey: true });
+    expect(selected(t('tabs.tasks'))).toBe('true');
+    press({ key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('ends an edit in the screen it hides, as a click on the tab bar does', () => {
+    function Editing() {
+      return <input aria-label="task" onBlur={() => (document.body.dataset.ended = 'yes')} />;
+    }
+    render(<MainView screens={{ ...SCREENS, todo: Editing }} />);
+    press({ key: '1', ctrlKey: true });
+    const field = screen.getByRole('textbox', { name: 'task' });
+    field.focus();
+    press({ key: '2', ctrlKey: true }, field);
+    expect(document.body.dataset.ended).toBe('yes');
+    expect(selected(t('tabs.notes'))).toBe('true');
   });
 });

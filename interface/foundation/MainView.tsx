@@ -1,5 +1,7 @@
-import { useState, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import type { Screens } from './screens';
+import { dialogOpen, shortcutOf } from './shortcuts';
+import { ShortcutsDialog } from './ShortcutsDialog';
 import { TabBar, type TabKey } from './TabBar';
 import { useTheme } from './theme';
 import { useDeepLinkNote, type DeepLink } from './useDeepLinkNote';
@@ -62,6 +64,26 @@ export function MainView({ screens }: { screens: Screens }) {
     if (opensSomething(link)) setTabs(select(tabs, 'notes'));
   }
 
+  // Ctrl+1 and Ctrl+2 switch tabs, Ctrl+? lists every shortcut; all wait while a dialog is open.
+  const [shortcutsShown, setShortcutsShown] = useState(false);
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.defaultPrevented || dialogOpen()) return;
+      const shortcut = shortcutOf(event);
+      const tab = shortcut === 'showTasks' ? 'todo' : shortcut === 'showNotes' ? 'notes' : null;
+      if (tab) {
+        // The focus leaves the screen being hidden first, so a field being edited there (a
+        // task's inline editor) ends its edit as it would on a click on the tab bar.
+        if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+        setTabs((current) => select(current, tab));
+      } else if (shortcut === 'shortcuts') setShortcutsShown(true);
+      else return;
+      event.preventDefault();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, []);
+
   const { todo: TodoScreen, notes: NotesScreen } = screens;
   return (
     <div
@@ -92,6 +114,7 @@ export function MainView({ screens }: { screens: Screens }) {
         })}
       </div>
       <TabBar active={tabs.active} onSelect={(tab) => setTabs((current) => select(current, tab))} />
+      {shortcutsShown ? <ShortcutsDialog onClose={() => setShortcutsShown(false)} /> : null}
     </div>
   );
 }

@@ -22,9 +22,9 @@ describe('TabBar', () => {
     const off = screen.getByRole('tab', { name: other });
     expect(on.getAttribute('aria-selected')).toBe('true');
     expect(off.getAttribute('aria-selected')).toBe('false');
-    expect(labelColour(on)).toBe('rgb(14, 167, 154)');
-    expect(LIGHT_PALETTE.accent).toBe('#0EA79A');
-    expect(labelColour(off)).toBe('rgb(159, 176, 173)');
+    expect(labelColour(on)).toBe('rgb(10, 121, 111)');
+    expect(LIGHT_PALETTE.accent).toBe('#0A796F');
+    expect(labelColour(off)).toBe('rgb(91, 111, 108)');
   });
 
   it('reports a press on the other tab and ignores one on the active tab', () => {

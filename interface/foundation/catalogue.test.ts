@@ -10,8 +10,8 @@ describe('the catalogue', () => {
     expect(LANGUAGES).toEqual(['it', 'en']);
   });
 
-  it('holds 205 keys', () => {
-    expect(STRING_KEYS).toHaveLength(205);
+  it('holds 219 keys', () => {
+    expect(STRING_KEYS).toHaveLength(219);
   });
 
   it('has the same keys in the same order in both languages', () => {
@@ -38,6 +38,7 @@ describe('the catalogue', () => {
       'space',
       'network',
       'time',
+      'shortcuts',
     ]);
     const strays = STRING_KEYS.filter((key) => {
       const [group, name, ...rest] = key.split('.');

@@ -31,7 +31,7 @@ describe('with a sheet host', () => {
     expect(screen.getByRole('dialog', { name: 'Remove access?' })).toBeTruthy();
     expect(screen.getByText('Ada')).toBeTruthy();
     expect(screen.getAllByRole('button').map((b) => b.textContent)).toEqual(['Remove', 'Cancel']);
-    expect(screen.getByRole('button', { name: 'Remove' }).style.color).toBe('rgb(196, 84, 77)');
+    expect(screen.getByRole('button', { name: 'Remove' }).style.color).toBe('rgb(185, 69, 61)');
     fireEvent.click(screen.getByRole('button', { name: 'Remove' }));
     expect(onConfirm).toHaveBeenCalledTimes(1);
   });

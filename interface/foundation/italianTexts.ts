@@ -222,6 +222,20 @@ export const ITALIAN_TEXTS = {
   'time.yesterday': 'ieri',
   'time.days': '{count} giorni fa',
   'time.months': 'gen feb mar apr mag giu lug ago set ott nov dic',
+  'notes.noneOpen': 'Nessuna nota aperta',
+  'notes.noneOpenHint': "Scegline una dall'elenco, o premi Ctrl+N per crearne una nuova.",
+  'editor.toolbarLabel': 'Formattazione',
+  'shortcuts.title': 'Scorciatoie da tastiera',
+  'shortcuts.showTasks': 'Mostra i task',
+  'shortcuts.showNotes': 'Mostra le note',
+  'shortcuts.new': 'Nuovo task, o nuova nota nella scheda note',
+  'shortcuts.refresh': 'Aggiorna',
+  'shortcuts.search': 'Cerca nelle note',
+  'shortcuts.save': 'Salva subito la nota aperta',
+  'shortcuts.back': 'Chiudi la nota aperta, una finestra o un menu',
+  'shortcuts.list': 'Mostra questo elenco',
+  'shortcuts.quit': 'Esci da Tarn',
+  'shortcuts.close': 'Chiudi',
 } as const satisfies Record<string, string>;
 
 export type TextKey = keyof typeof ITALIAN_TEXTS;

@@ -38,7 +38,7 @@ describe('palettes', () => {
     [
       'light',
       LIGHT_PALETTE,
-      { background: '#F4F8F7', accent: '#0EA79A', overlay: 'rgba(12, 21, 20, 0.45)' },
+      { background: '#F4F8F7', accent: '#0A796F', overlay: 'rgba(12, 21, 20, 0.45)' },
     ],
     [
       'dark',

@@ -25,15 +25,17 @@ export interface Palette {
   overlay: string;
 }
 
+// Every colour that text is drawn in reads at 4.5:1 or more on the background, the sheet and
+// the field colour of its palette, so hints and secondary labels stay legible.
 export const LIGHT_PALETTE: Readonly<Palette> = {
   background: '#F4F8F7',
   ink: '#14211F',
-  subtle: '#6E7F7C',
-  faint: '#9FB0AD',
+  subtle: '#54615F',
+  faint: '#5B6F6C',
   rule: '#D9E4E2',
-  accent: '#0EA79A',
-  done: '#93A5A2',
-  danger: '#C4544D',
+  accent: '#0A796F',
+  done: '#5D6F6C',
+  danger: '#B9453D',
   sheet: '#FDFEFE',
   field: '#EAF1F0',
   overlay: 'rgba(12, 21, 20, 0.45)',
@@ -42,11 +44,11 @@ export const LIGHT_PALETTE: Readonly<Palette> = {
 export const DARK_PALETTE: Readonly<Palette> = {
   background: '#0C1514',
   ink: '#E8EFEE',
-  subtle: '#7A8C89',
-  faint: '#546663',
+  subtle: '#8A9A98',
+  faint: '#748D89',
   rule: '#22312F',
   accent: '#42DED1',
-  done: '#5E706D',
+  done: '#768C88',
   danger: '#E07A73',
   sheet: '#132220',
   field: '#0F1B1A',

@@ -5,6 +5,7 @@ import { Centered } from '../foundation/Centered';
 import { confirmDestructive } from '../foundation/dialogs';
 import { FONTS } from '../foundation/fonts';
 import { readableColumn } from '../foundation/readableColumn';
+import { dialogOpen as anyDialogOpen, shortcutOf } from '../foundation/shortcuts';
 import type { TodoScreenProps } from '../foundation/screens';
 import { t } from '../foundation/text';
 import { useTheme } from '../foundation/theme';
@@ -33,11 +34,15 @@ import { todoRows, type TodoRow } from './todoRows';
 import type { TodoDoc } from './todoDoc';
 import { useTodoDoc } from './useTodoDoc';
 
-/** F5 or Ctrl+R (Cmd+R) refreshes, the keyboard's way to pull the list down. */
-function isRefreshKey(event: KeyboardEvent): boolean {
-  return (
-    event.key === 'F5' || ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'r')
-  );
+/**
+ * The section a new task from the keyboard goes into: the one holding the focused row, else the
+ * first one shown.
+ */
+function sectionForNewTask(rows: readonly TodoRow[]): string | null {
+  const focused = document.activeElement?.closest?.('[data-row-key]');
+  const key = focused?.getAttribute('data-row-key');
+  const row = rows.find((candidate) => candidate.key === key) ?? rows[0];
+  return row?.sectionId ?? null;
 }
 
 /** The user-timing mark set when the to-do list is first on screen. */
@@ -133,17 +138,23 @@ export function TodoScreen({ visible = true }: Partial<TodoScreenProps>) {
     return () => cancelAnimationFrame(frame);
   }, [shown]);
 
+  // F5 or Ctrl+R refreshes, the keyboard's way to pull the list down; Ctrl+N adds a task.
   const dialogOpen = adding !== null || menu !== null;
   useEffect(() => {
     if (!visible || dialogOpen) return;
     const onKey = (event: KeyboardEvent) => {
-      if (!isRefreshKey(event)) return;
+      if (event.defaultPrevented || anyDialogOpen()) return;
+      const shortcut = shortcutOf(event);
+      if (shortcut === 'refresh') pullToRefresh();
+      else if (shortcut === 'new') {
+        const sectionId = sectionForNewTask(rows);
+        if (sectionId !== null) setAdding(sectionId);
+      } else return;
       event.preventDefault();
-      pullToRefresh();
     };
     document.addEventListener('keydown', onKey);
     return () => document.removeEventListener('keydown', onKey);
-  }, [visible, dialogOpen, pullToRefresh]);
+  }, [visible, dialogOpen, pullToRefresh, rows]);
 
   const menuFound = menu !== null && doc ? findTask(doc, menu) : undefined;
   const menuTask = menuFound?.task ?? null;

@@ -3,6 +3,7 @@ import { useCallback, useEffect, useMemo, useRef, type KeyboardEvent } from 'rea
 import { BusyIndicator } from '../../foundation/BusyIndicator';
 import { FONTS } from '../../foundation/fonts';
 import { t } from '../../foundation/text';
+import { readableColumn } from '../../foundation/readableColumn';
 import { useTheme } from '../../foundation/theme';
 import type { ListItem } from './browserTypes';
 import { NoteRow } from './NoteRow';
@@ -24,6 +25,8 @@ export interface NoteListProps {
   onMenu: (item: ListItem) => void;
   onDelete: (item: ListItem) => void;
   onToggle: (id: string) => void;
+  /** The note open beside the list, marked as the current row. */
+  currentId?: string | null;
 }
 
 /** Keys that stay unique when a tree lists the same document twice. */
@@ -55,6 +58,7 @@ export function NoteList({
   onMenu,
   onDelete,
   onToggle,
+  currentId = null,
 }: NoteListProps) {
   const palette = useTheme();
   const scroller = useRef<HTMLDivElement>(null);
@@ -158,10 +162,11 @@ export function NoteList({
       ) : (
         <div
           role="list"
-          style={{ position: 'relative', height: virtualizer.getTotalSize(), width: '100%' }}
+          style={{ ...readableColumn(), position: 'relative', height: virtualizer.getTotalSize() }}
         >
           {virtualRows.map((row) => {
             const item = items[row.index]!;
+            const current = item.document.id === currentId;
             return (
               <div
                 key={row.key}
@@ -177,11 +182,14 @@ export function NoteList({
                   boxSizing: 'border-box',
                   padding: '12px 0',
                   borderBottom: `1px solid ${palette.rule}`,
+                  // The open note's row, marked by a bar in the margin at its left.
+                  boxShadow: current ? `-12px 0 0 -9px ${palette.accent}` : undefined,
                 }}
               >
                 <NoteRow
                   item={item}
                   index={row.index}
+                  current={current}
                   onOpen={onOpen}
                   onMenu={onMenu}
                   onDelete={onDelete}

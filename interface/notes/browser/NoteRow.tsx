@@ -21,6 +21,8 @@ export interface NoteRowProps {
   onMenu: (item: ListItem) => void;
   onDelete: (item: ListItem) => void;
   onToggle: (id: string) => void;
+  /** The row of the note open beside the list. */
+  current?: boolean;
 }
 
 const plainButton: CSSProperties = {
@@ -46,6 +48,7 @@ export const NoteRow = memo(function NoteRow({
   onMenu,
   onDelete,
   onToggle,
+  current = false,
 }: NoteRowProps) {
   const palette = useTheme();
   const hold = usePressAndHold(() => onMenu(item));
@@ -90,31 +93,29 @@ export const NoteRow = memo(function NoteRow({
             <span style={{ width: DISCLOSURE_PX + 4, flexShrink: 0 }} />
           )
         ) : null}
-        <button
-          type="button"
-          data-row-index={index}
-          data-note-id={document.id}
-          data-depth={depth}
-          aria-label={title}
-          aria-description={t('notes.rowHint')}
-          aria-expanded={tree && hasChildren ? expanded : undefined}
+        {/* The button is named by the title alone; the time and the search snippet stand beside
+            it, outside the name, and a press on them opens the note as well. */}
+        <div
           onClick={() => onOpen(item)}
           {...hold}
-          style={{
-            ...plainButton,
-            flex: 1,
-            minWidth: 0,
-            textAlign: 'left',
-            display: 'block',
-            outlineOffset: 2,
-            userSelect: 'none',
-          }}
+          style={{ flex: 1, minWidth: 0, cursor: 'pointer', userSelect: 'none' }}
         >
           <span style={{ display: 'flex', alignItems: 'baseline', gap: 10 }}>
-            <span
+            <button
+              type="button"
+              data-row-index={index}
+              data-note-id={document.id}
+              data-depth={depth}
+              aria-label={title}
+              aria-description={t('notes.rowHint')}
+              aria-expanded={tree && hasChildren ? expanded : undefined}
+              aria-current={current || undefined}
               style={{
+                ...plainButton,
                 flex: 1,
                 minWidth: 0,
+                textAlign: 'left',
+                outlineOffset: 2,
                 fontFamily: FONTS.displayMedium,
                 fontSize: 16,
                 lineHeight: '22px',
@@ -125,7 +126,7 @@ export const NoteRow = memo(function NoteRow({
               }}
             >
               {title}
-            </span>
+            </button>
             {when ? (
               <span
                 style={{
@@ -140,7 +141,7 @@ export const NoteRow = memo(function NoteRow({
             ) : null}
           </span>
           {context ? <Snippet context={context} /> : null}
-        </button>
+        </div>
       </div>
     </SwipeToDelete>
   );

@@ -1,11 +1,13 @@
-import { Plus } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { FileText, Plus } from 'lucide-react';
+import { useCallback, useEffect, useRef, useState, type CSSProperties } from 'react';
 import { AccountButton } from '../../foundation/AccountButton';
 import { BusyIndicator } from '../../foundation/BusyIndicator';
 import { Centered } from '../../foundation/Centered';
 import { FONTS } from '../../foundation/fonts';
 import type { ManagedCollection } from '../../foundation/outlineTypes';
+import { readableColumn } from '../../foundation/readableColumn';
 import type { NotesScreenProps } from '../../foundation/screens';
+import { dialogOpen, shortcutOf } from '../../foundation/shortcuts';
 import { t } from '../../foundation/text';
 import { useTheme } from '../../foundation/theme';
 import { SyncNotice } from '../../sync/SyncNotice';
@@ -19,9 +21,10 @@ import { CollectionPickerModal } from './CollectionPickerModal';
 import { CreateMenuModal } from './CreateMenuModal';
 import { deleteNote, offerCollectionActions, offerNoteActions } from './deletions';
 import { NoteList } from './NoteList';
-import { NoteScreen } from '../editor/NoteScreen';
+import { NoteScreen, type NoteScreenHandle } from '../editor/NoteScreen';
 import { withEmoji } from './rowText';
 import { SearchField } from './SearchField';
+import { LIST_PANE_MAX_PX, LIST_PANE_MIN_PX, LIST_PANE_SHARE, useSideBySide } from './sideBySide';
 import { useNotesBrowser } from './useNotesBrowser';
 
 /** The note shown in place of the list: an existing one, or a new one to be made. */
@@ -33,19 +36,8 @@ interface OpenNote {
 
 type Sheet = 'create' | 'picker' | null;
 
-/** F5 or Ctrl+R (Cmd+R) refreshes; Ctrl+F (Cmd+F) or "/" goes to the search field. */
-function keyCommand(event: KeyboardEvent): 'refresh' | 'search' | null {
-  const command = event.ctrlKey || event.metaKey;
-  const key = event.key.toLowerCase();
-  if (event.key === 'F5' || (command && key === 'r')) return 'refresh';
-  if (command && key === 'f') return 'search';
-  if (event.key === '/' && !command && !event.altKey) {
-    const target = event.target as HTMLElement | null;
-    const typing = target?.closest?.('input, textarea, [contenteditable="true"]');
-    return typing ? null : 'search';
-  }
-  return null;
-}
+const sameNote = (a: OpenNote | null, b: OpenNote | null) =>
+  a !== null && b !== null && a.id !== null && a.id === b.id;
 
 /** The notes tab: the search, the collections, the list, and the ways to make and delete notes. */
 export function NotesScreen({
@@ -56,64 +48,91 @@ export function NotesScreen({
 }: Partial<NotesScreenProps>) {
   const palette = useTheme();
   const space = usePersonalSpaceContext();
+  const sideBySide = useSideBySide();
   const [note, setNote] = useState<OpenNote | null>(() =>
     openNoteId ? { id: openNoteId, collectionId: null, parentDocumentId: null } : null,
   );
   const [sheet, setSheet] = useState<Sheet>(null);
   const search = useRef<HTMLInputElement>(null);
+  const noteScreen = useRef<NoteScreenHandle>(null);
+  // Beside an open note the list is on screen too, so it keeps polling.
+  const listShown = note === null || sideBySide;
 
-  const browser = useNotesBrowser({ visible: visible && note === null, busy: sheet !== null });
+  const browser = useNotesBrowser({ visible: visible && listShown, busy: sheet !== null });
   const { filter, collections, setFilter, addCollection, refresh, refreshing } = browser;
 
-  // A link to a note opens it; a link to a collection shows that collection.
-  const [seenLink, setSeenLink] = useState({ note: openNoteId, collection: openCollectionId });
-  if (seenLink.note !== openNoteId || seenLink.collection !== openCollectionId) {
-    setSeenLink({ note: openNoteId, collection: openCollectionId });
-    if (openNoteId) setNote({ id: openNoteId, collectionId: null, parentDocumentId: null });
-    else if (openCollectionId) setNote(null);
-  }
+  const latest = useRef({ browser, space, note, sideBySide });
   useEffect(() => {
-    if (openCollectionId) setFilter({ kind: 'collection', id: openCollectionId });
+    latest.current = { browser, space, note, sideBySide };
+  });
+
+  /**
+   * Shows `next` (a note, or none): an open note first goes through its closing rules (its last
+   * save, or the question when that failed), so nothing typed in it is lost.
+   */
+  const show = useCallback((next: OpenNote | null) => {
+    const open = latest.current.note;
+    if (open === null || noteScreen.current === null) return setNote(next);
+    if (sameNote(open, next)) return;
+    noteScreen.current.closeThen(() => setNote(next));
+  }, []);
+
+  // A link to a note opens it; a link to a collection shows that collection.
+  useEffect(() => {
+    if (openNoteId) show({ id: openNoteId, collectionId: null, parentDocumentId: null });
+    else if (openCollectionId) {
+      setFilter({ kind: 'collection', id: openCollectionId });
+      if (!latest.current.sideBySide) show(null);
+    }
     if (openNoteId || openCollectionId) onOpened?.();
-  }, [openNoteId, openCollectionId, onOpened, setFilter]);
+  }, [openNoteId, openCollectionId, onOpened, setFilter, show]);
 
   const pullToRefresh = useCallback(() => {
     if (!refreshing) void refresh();
   }, [refreshing, refresh]);
 
-  useEffect(() => {
-    if (!visible || note !== null || sheet !== null) return;
-    const onKey = (event: KeyboardEvent) => {
-      const command = keyCommand(event);
-      if (!command) return;
-      event.preventDefault();
-      if (command === 'refresh') pullToRefresh();
-      else search.current?.focus();
-    };
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, [visible, note, sheet, pullToRefresh]);
-
   // New notes go into the chosen collection, else into the user's own.
   const targetId = browser.collectionId ?? space.collectionId;
   const target = collections.find((collection) => collection.id === targetId);
 
-  const openNew = (collectionId: string | null, parentDocumentId: string | null = null) =>
-    setNote({ id: null, collectionId, parentDocumentId });
+  const openNew = useCallback(
+    (collectionId: string | null, parentDocumentId: string | null = null) =>
+      show({ id: null, collectionId, parentDocumentId }),
+    [show],
+  );
+
+  // The list's keys: a new note, a refresh, the search field. An open note in place of the list
+  // has Ctrl+N too, so a new note can follow it without going back first.
+  useEffect(() => {
+    if (!visible || sheet !== null) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.defaultPrevented || dialogOpen()) return;
+      const shortcut = shortcutOf(event);
+      if (shortcut === 'new') {
+        event.preventDefault();
+        if (targetId !== null) openNew(targetId);
+        else setSheet('picker');
+      } else if (listShown && shortcut === 'refresh') {
+        event.preventDefault();
+        pullToRefresh();
+      } else if (listShown && shortcut === 'search') {
+        event.preventDefault();
+        search.current?.focus();
+      }
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [visible, listShown, sheet, pullToRefresh, targetId, openNew]);
 
   const onOpen = useCallback(
     (item: ListItem) =>
-      setNote({
+      show({
         id: item.document.id,
         collectionId: item.document.collectionId,
         parentDocumentId: null,
       }),
-    [],
+    [show],
   );
-  const latest = useRef({ browser, space });
-  useEffect(() => {
-    latest.current = { browser, space };
-  });
   /** What deleting `item` needs, from the latest render. */
   const deletionOf = (item: ListItem) => {
     const { browser: current, space: own } = latest.current;
@@ -125,20 +144,23 @@ export function NotesScreen({
     };
   };
   const onDelete = useCallback((item: ListItem) => deleteNote(deletionOf(item)), []);
-  const onMenu = useCallback((item: ListItem) => {
-    offerNoteActions({
-      ...deletionOf(item),
-      onNewChild: (parent) => {
-        const current = latest.current.browser;
-        current.expandNote(parent.document.id);
-        setNote({
-          id: null,
-          collectionId: parent.document.collectionId ?? current.collectionId,
-          parentDocumentId: parent.document.id,
-        });
-      },
-    });
-  }, []);
+  const onMenu = useCallback(
+    (item: ListItem) => {
+      offerNoteActions({
+        ...deletionOf(item),
+        onNewChild: (parent) => {
+          const current = latest.current.browser;
+          current.expandNote(parent.document.id);
+          show({
+            id: null,
+            collectionId: parent.document.collectionId ?? current.collectionId,
+            parentDocumentId: parent.document.id,
+          });
+        },
+      });
+    },
+    [show],
+  );
   const onCollectionMenu = (collection: ManagedCollection) =>
     offerCollectionActions({
       collection,
@@ -152,13 +174,27 @@ export function NotesScreen({
   }, []);
   const noteChanged = useCallback(() => void latest.current.browser.refresh(), []);
 
+  // Side by side: the list in a column of its own at the left, the note (or a word that none is
+  // open) in the rest. In one column: the list, or the open note over it.
+  const listPane: CSSProperties = sideBySide
+    ? {
+        flex: `0 0 clamp(${LIST_PANE_MIN_PX}px, ${LIST_PANE_SHARE * 100}%, ${LIST_PANE_MAX_PX}px)`,
+        borderRight: `1px solid ${palette.rule}`,
+      }
+    : { flex: 1, visibility: note !== null ? 'hidden' : 'visible' };
+  const notePane: CSSProperties = sideBySide
+    ? { flex: 1, minWidth: 0, display: 'flex' }
+    : note !== null
+      ? { position: 'absolute', inset: 0, display: 'flex' }
+      : { display: 'none' };
+
   return (
     <div
+      data-layout={sideBySide ? 'side-by-side' : 'single'}
       style={{
         flex: 1,
         minHeight: 0,
         display: 'flex',
-        flexDirection: 'column',
         position: 'relative',
         background: palette.background,
         color: palette.ink,
@@ -166,53 +202,56 @@ export function NotesScreen({
     >
       {/* The list stays mounted under an open note, so it comes back scrolled where it was. */}
       <div
-        aria-hidden={note !== null}
-        inert={note !== null}
+        data-notes-list-pane=""
+        aria-hidden={!listShown}
+        inert={!listShown}
         style={{
-          flex: 1,
+          ...listPane,
+          minWidth: 0,
           minHeight: 0,
           display: 'flex',
           flexDirection: 'column',
-          visibility: note !== null ? 'hidden' : 'visible',
+          position: 'relative',
         }}
       >
-        <header
-          style={{
-            display: 'flex',
-            alignItems: 'center',
-            gap: 12,
-            padding: '10px 20px 2px',
-            flexShrink: 0,
-          }}
-        >
-          <h1
+        <div style={{ ...readableColumn(20), flexShrink: 0 }}>
+          <header
             style={{
-              flex: 1,
-              margin: 0,
-              fontFamily: FONTS.display,
-              fontSize: 22,
-              fontWeight: 700,
+              display: 'flex',
+              alignItems: 'center',
+              gap: 12,
+              padding: '10px 20px 2px',
             }}
           >
-            {t('notes.title')}
-          </h1>
-          <RefreshIndicator active={refreshing} />
-          <AccountButton />
-        </header>
-        <SearchField
-          ref={search}
-          value={browser.query}
-          onChange={browser.setQuery}
-          searching={browser.searching}
-        />
-        <CollectionChips
-          collections={collections}
-          hasShared={browser.hasShared}
-          filter={filter}
-          onSelect={setFilter}
-          onCollectionMenu={onCollectionMenu}
-        />
-        <SyncNotice fromCache={browser.fromCache} />
+            <h1
+              style={{
+                flex: 1,
+                margin: 0,
+                fontFamily: FONTS.display,
+                fontSize: 22,
+                fontWeight: 700,
+              }}
+            >
+              {t('notes.title')}
+            </h1>
+            <RefreshIndicator active={refreshing} />
+            <AccountButton />
+          </header>
+          <SearchField
+            ref={search}
+            value={browser.query}
+            onChange={browser.setQuery}
+            searching={browser.searching}
+          />
+          <CollectionChips
+            collections={collections}
+            hasShared={browser.hasShared}
+            filter={filter}
+            onSelect={setFilter}
+            onCollectionMenu={onCollectionMenu}
+          />
+          <SyncNotice fromCache={browser.fromCache} />
+        </div>
         {browser.status === 'loading' ? (
           <Centered>
             <BusyIndicator size="large" color={palette.accent} label={t('sync.loading')} />
@@ -225,6 +264,7 @@ export function NotesScreen({
               items={browser.items}
               emptyText={browser.query.trim() ? t('notes.noResults') : t('notes.noDocuments')}
               loadingMore={browser.loadingMore}
+              currentId={sideBySide ? (note?.id ?? null) : null}
               onNearEnd={browser.loadMore}
               onOpen={onOpen}
               onMenu={onMenu}
@@ -257,17 +297,20 @@ export function NotesScreen({
           <Plus size={24} color={palette.background} aria-hidden />
         </button>
       </div>
-      {note !== null ? (
-        <div
-          style={{
-            position: 'absolute',
-            inset: 0,
-            display: 'flex',
-            flexDirection: 'column',
-            background: palette.background,
-          }}
-        >
+      {/* One place in the tree for the open note in both layouts: resizing the window across
+          the width that splits them moves the note without closing it. */}
+      <div
+        data-note-pane=""
+        style={{
+          ...notePane,
+          minHeight: 0,
+          flexDirection: 'column',
+          background: palette.background,
+        }}
+      >
+        {note !== null ? (
           <NoteScreen
+            ref={noteScreen}
             key={note.id ?? `new:${note.collectionId}:${note.parentDocumentId}`}
             id={note.id}
             collectionId={note.collectionId}
@@ -276,8 +319,10 @@ export function NotesScreen({
             onChanged={noteChanged}
             visible={visible}
           />
-        </div>
-      ) : null}
+        ) : sideBySide ? (
+          <NoNoteOpen />
+        ) : null}
+      </div>
       <CreateMenuModal
         visible={sheet === 'create'}
         canCreateHere={targetId !== null}
@@ -305,5 +350,38 @@ export function NotesScreen({
         onClose={() => setSheet(null)}
       />
     </div>
+  );
+}
+
+/** The note side of the notes tab while no note is open. */
+function NoNoteOpen() {
+  const palette = useTheme();
+  return (
+    <Centered>
+      <div data-no-note="" style={{ maxWidth: 320, padding: 20, textAlign: 'center' }}>
+        <FileText size={36} color={palette.subtle} aria-hidden />
+        <p
+          style={{
+            margin: '12px 0 4px',
+            fontFamily: FONTS.displayMedium,
+            fontSize: 16,
+            color: palette.ink,
+          }}
+        >
+          {t('notes.noneOpen')}
+        </p>
+        <p
+          style={{
+            margin: 0,
+            fontFamily: FONTS.mono,
+            fontSize: 12,
+            lineHeight: '18px',
+            color: palette.subtle,
+          }}
+        >
+          {t('notes.noneOpenHint')}
+        </p>
+      </div>
+    </Centered>
   );
 }

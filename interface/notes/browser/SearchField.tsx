@@ -19,6 +19,7 @@ export const SearchField = forwardRef<HTMLInputElement, SearchFieldProps>(functi
   const palette = useTheme();
   return (
     <div
+      data-focus-box=""
       style={{
         display: 'flex',
         alignItems: 'center',

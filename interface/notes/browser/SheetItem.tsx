@@ -6,51 +6,71 @@ import { useTheme } from '../../foundation/theme';
 export interface SheetItemProps {
   Icon: LucideIcon;
   label: string;
-  /** Spoken instead of the label. */
+  /** Spoken instead of the label when it holds the label; read as the description otherwise. */
   accessibleName?: string;
   /** Shown at the right of the item. */
   aside?: ReactNode;
   onPress: () => void;
 }
 
-/** One choice of the notes tab's sheets. */
+/**
+ * One choice of the notes tab's sheets. The button holds the icon and the label; the caption at
+ * the right stands beside it, so the button's name never leaves out text shown inside it, and a
+ * press on the caption counts as a press on the item.
+ */
 export function SheetItem({ Icon, label, accessibleName, aside, onPress }: SheetItemProps) {
   const palette = useTheme();
+  // Someone who speaks to the computer names a control by what it shows: a spoken name that does
+  // not contain the label is offered as the description instead.
+  const named =
+    accessibleName !== undefined && accessibleName.toLowerCase().includes(label.toLowerCase());
   return (
-    <button
-      type="button"
-      aria-label={accessibleName ?? label}
+    <div
       onClick={onPress}
       style={{
         display: 'flex',
         alignItems: 'center',
         gap: 13,
-        width: '100%',
         padding: '13px 0',
-        border: 'none',
         borderTop: `1px solid ${palette.rule}`,
-        background: 'transparent',
-        textAlign: 'left',
         cursor: 'pointer',
       }}
     >
-      <Icon size={19} color={palette.accent} aria-hidden style={{ flexShrink: 0 }} />
-      <span
+      <button
+        type="button"
+        aria-label={named ? accessibleName : undefined}
+        aria-description={named ? undefined : accessibleName}
         style={{
+          display: 'flex',
+          alignItems: 'center',
+          gap: 13,
           flex: 1,
           minWidth: 0,
-          fontFamily: FONTS.displayMedium,
-          fontSize: 16,
-          color: palette.ink,
-          overflow: 'hidden',
-          textOverflow: 'ellipsis',
-          whiteSpace: 'nowrap',
+          padding: 0,
+          border: 'none',
+          background: 'transparent',
+          textAlign: 'left',
+          cursor: 'pointer',
         }}
       >
-        {label}
-      </span>
+        <Icon size={19} color={palette.accent} aria-hidden style={{ flexShrink: 0 }} />
+        <span
+          style={{
+            flex: 1,
+            minWidth: 0,
+            fontFamily: FONTS.displayMedium,
+            fontSize: 16,
+            color: palette.ink,
+            overflow: 'hidden',
+            textOverflow: 'ellipsis',
+            whiteSpace: 'nowrap',
+          }}
+        >
+          {label}
+        </span>
+      </button>
       {aside}
-    </button>
+    </div>
   );
 }
 

@@ -1,19 +1,26 @@
 import {
+  Bold,
   Camera,
   ChevronLeft,
   ChevronRight,
   Code,
+  Heading1,
+  Heading2,
+  Italic,
   Image,
   Link,
   List,
+  ListOrdered,
   Paperclip,
+  Quote,
   SquareCheck,
+  SquareCode,
+  Strikethrough,
   type LucideIcon,
 } from 'lucide-react';
 import { memo, type CSSProperties, type ReactNode } from 'react';
 import { BusyIndicator } from '../../foundation/BusyIndicator';
 import type { TextKey } from '../../foundation/catalogue';
-import { FONTS } from '../../foundation/fonts';
 import { t } from '../../foundation/text';
 import { useTheme } from '../../foundation/theme';
 import type { Block } from '../format/block';
@@ -21,7 +28,9 @@ import { isKindActive, type BlockKind } from '../format/blockKind';
 import type { Mark } from '../format/span';
 import type { AttachSource } from './attachmentFlow';
 
-type Shown = { text: string } | { icon: LucideIcon };
+// Every item is an icon, named by its label: a letter or a sign drawn as text would be read out
+// as well, and would not match the name a speech user says.
+type Shown = LucideIcon;
 
 interface MarkItem {
   kind: 'mark';
@@ -49,89 +58,89 @@ type Item = MarkItem | KindItem | OtherItem;
 
 /** The toolbar's items, in order. */
 export const TOOLBAR_ITEMS: readonly Item[] = [
-  { kind: 'mark', key: 'bold', shown: { text: 'B' }, label: 'editor.bold', mark: 'strong' },
-  { kind: 'mark', key: 'italic', shown: { text: 'I' }, label: 'editor.italic', mark: 'em' },
-  { kind: 'mark', key: 'strike', shown: { text: 'S' }, label: 'editor.strike', mark: 'strike' },
-  { kind: 'mark', key: 'mono', shown: { text: '‹›' }, label: 'editor.code', mark: 'code' },
-  { kind: 'link', key: 'link', shown: { icon: Link }, label: 'editor.link' },
+  { kind: 'mark', key: 'bold', shown: Bold, label: 'editor.bold', mark: 'strong' },
+  { kind: 'mark', key: 'italic', shown: Italic, label: 'editor.italic', mark: 'em' },
+  { kind: 'mark', key: 'strike', shown: Strikethrough, label: 'editor.strike', mark: 'strike' },
+  { kind: 'mark', key: 'mono', shown: Code, label: 'editor.code', mark: 'code' },
+  { kind: 'link', key: 'link', shown: Link, label: 'editor.link' },
   {
     kind: 'kind',
     key: 'h1',
-    shown: { text: 'H1' },
+    shown: Heading1,
     label: 'editor.h1',
     blockKind: { type: 'heading', level: 1 },
   },
   {
     kind: 'kind',
     key: 'h2',
-    shown: { text: 'H2' },
+    shown: Heading2,
     label: 'editor.h2',
     blockKind: { type: 'heading', level: 2 },
   },
   {
     kind: 'kind',
     key: 'bullet',
-    shown: { icon: List },
+    shown: List,
     label: 'editor.bullet',
     blockKind: { type: 'list', ordered: false, checked: null },
   },
   {
     kind: 'kind',
     key: 'ordered',
-    shown: { text: '1.' },
+    shown: ListOrdered,
     label: 'editor.ordered',
     blockKind: { type: 'list', ordered: true, checked: null },
   },
   {
     kind: 'kind',
     key: 'task',
-    shown: { icon: SquareCheck },
+    shown: SquareCheck,
     label: 'editor.checkbox',
     blockKind: { type: 'list', ordered: false, checked: false },
   },
   {
     kind: 'kind',
     key: 'quote',
-    shown: { text: '❝' },
+    shown: Quote,
     label: 'editor.quote',
     blockKind: { type: 'quote' },
   },
   {
     kind: 'kind',
     key: 'code',
-    shown: { icon: Code },
+    shown: SquareCode,
     label: 'editor.codeBlock',
     blockKind: { type: 'code' },
   },
   {
     kind: 'indent',
     key: 'outdent',
-    shown: { icon: ChevronLeft },
+    shown: ChevronLeft,
     label: 'editor.outdent',
     delta: -1,
   },
   {
     kind: 'indent',
     key: 'forward',
-    shown: { icon: ChevronRight },
+    shown: ChevronRight,
     label: 'editor.indent',
     delta: 1,
   },
   {
     kind: 'attach',
     key: 'image',
-    shown: { icon: Image },
+    shown: Image,
     label: 'editor.imageLibrary',
     source: 'image',
   },
   {
     kind: 'attach',
     key: 'camera',
-    shown: { icon: Camera },
+    shown: Camera,
     label: 'editor.camera',
     source: 'camera',
   },
-  { kind: 'attach', key: 'file', shown: { icon: Paperclip }, label: 'editor.file', source: 'file' },
+  { kind: 'attach', key: 'file', shown: Paperclip, label: 'editor.file', source: 'file' },
 ];
 
 export interface EditorToolbarProps {
@@ -190,9 +199,14 @@ export const EditorToolbar = memo(function EditorToolbar({
     else onAttach?.(item.source!);
   };
 
+  // The toolbar scrolls sideways on a narrow window; while no button can take the focus (no block
+  // is being edited) the toolbar itself takes it, so the keyboard can still scroll it.
+  const anyEnabled = items.some((item) => (item.kind === 'attach' ? !uploading : block !== null));
   return (
     <div
       role="toolbar"
+      aria-label={t('editor.toolbarLabel')}
+      tabIndex={anyEnabled ? undefined : 0}
       style={{
         display: 'flex',
         gap: 2,
@@ -212,10 +226,8 @@ export const EditorToolbar = memo(function EditorToolbar({
         const spinning = uploading && item.key === 'image';
         const content: ReactNode = spinning ? (
           <BusyIndicator color={palette.accent} />
-        ) : 'icon' in item.shown ? (
-          <item.shown.icon size={18} aria-hidden />
         ) : (
-          item.shown.text
+          <item.shown size={18} aria-hidden />
         );
         const style: CSSProperties = {
           minWidth: 36,
@@ -228,11 +240,6 @@ export const EditorToolbar = memo(function EditorToolbar({
           borderRadius: 8,
           background: active ? palette.field : 'transparent',
           color: !enabled ? palette.faint : active ? palette.accent : palette.ink,
-          fontFamily: item.key === 'mono' ? FONTS.mono : FONTS.display,
-          fontWeight: 700,
-          fontStyle: item.key === 'italic' ? 'italic' : undefined,
-          textDecorationLine: item.key === 'strike' ? 'line-through' : undefined,
-          fontSize: 15,
           cursor: enabled ? 'pointer' : 'default',
         };
         return (

@@ -44,7 +44,7 @@ describe('InlineInput', () => {
     expect(runs.map((run) => run.textContent)).toEqual(['plain ', 'bold', ' link', 'code']);
     expect(runs[1]!.style.fontWeight).toBe('700');
     expect(runs[2]!.style.textDecorationLine).toBe('underline line-through');
-    expect(runs[2]!.style.color).toBe('rgb(14, 167, 154)');
+    expect(runs[2]!.style.color).toBe('rgb(10, 121, 111)');
     expect(runs[3]!.querySelector('br')).not.toBeNull();
     expect(area.innerHTML).not.toContain('<b>');
   });

@@ -1,9 +1,18 @@
 import { ChevronLeft, Share2 } from 'lucide-react';
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type Ref,
+} from 'react';
 import { BusyIndicator } from '../../foundation/BusyIndicator';
 import { Centered } from '../../foundation/Centered';
 import { confirmDestructive } from '../../foundation/dialogs';
 import { FONTS } from '../../foundation/fonts';
+import { dialogOpen, shortcutOf } from '../../foundation/shortcuts';
 import { t } from '../../foundation/text';
 import { useTheme } from '../../foundation/theme';
 import { OFFLINE_SUPPORTED } from '../../sync/offlineStore';
@@ -41,10 +50,17 @@ export interface NoteScreenProps {
   onShare?: (target: ShareTarget) => void;
   /** Picks and uploads attachments; without it the toolbar offers none. */
   attachments?: AttachmentFlow;
+  ref?: Ref<NoteScreenHandle>;
 }
 
-/** A modal dialog or sheet is open, which has the keys to itself. */
-const dialogOpen = () => document.querySelector('[aria-modal="true"]') !== null;
+/** What the notes screen may ask of an open note. */
+export interface NoteScreenHandle {
+  /**
+   * Leaves the note as its back button does (last save, then leave or ask), running `then` in
+   * place of `onClose` once it may go: how another note takes its place.
+   */
+  closeThen(then: () => void): void;
+}
 
 /** One note, full screen: header, conflict banner, and the editor or why it cannot be shown. */
 export function NoteScreen({
@@ -56,6 +72,7 @@ export function NoteScreen({
   visible = true,
   onShare,
   attachments,
+  ref,
 }: NoteScreenProps) {
   const palette = useTheme();
   const latest = useRef({ onClose, onChanged });
@@ -64,52 +81,65 @@ export function NoteScreen({
   });
   const onCreated = useCallback(() => latest.current.onChanged(), []);
   const note = useNoteEditor({ id, collectionId, parentDocumentId, onCreated, visible });
-  const { document, status, flush } = note;
+  const { document, status, flush, checkNow } = note;
   const documentId = document?.id ?? id;
 
   const [closing, setClosing] = useState(false);
   const closingNow = useRef(false);
-  const back = useCallback(async () => {
-    if (closingNow.current) return;
-    closingNow.current = true;
-    setClosing(true);
-    const outcome = await closeNote(flush, Boolean(documentId) && OFFLINE_SUPPORTED);
-    closingNow.current = false;
-    setClosing(false);
-    const leave = () => {
-      latest.current.onChanged();
-      latest.current.onClose();
-    };
-    if (outcome === 'leave') {
-      leave();
-      return;
-    }
-    confirmDestructive({
-      title: t('notes.unsavedTitle'),
-      message: t(outcome === 'conflict' ? 'notes.unsavedConflict' : 'notes.unsavedError'),
-      confirmLabel: t('notes.unsavedLeave'),
-      cancelLabel: t('notes.unsavedStay'),
-      onConfirm: leave,
-    });
-  }, [flush, documentId]);
+  /** What leaving runs instead of `onClose`; the latest request wins. */
+  const leaveTo = useRef<(() => void) | null>(null);
+  const back = useCallback(
+    async (then: (() => void) | null = null) => {
+      leaveTo.current = then;
+      if (closingNow.current) return;
+      closingNow.current = true;
+      setClosing(true);
+      const outcome = await closeNote(flush, Boolean(documentId) && OFFLINE_SUPPORTED);
+      closingNow.current = false;
+      setClosing(false);
+      const leave = () => {
+        latest.current.onChanged();
+        (leaveTo.current ?? latest.current.onClose)();
+      };
+      if (outcome === 'leave') {
+        leave();
+        return;
+      }
+      confirmDestructive({
+        title: t('notes.unsavedTitle'),
+        message: t(outcome === 'conflict' ? 'notes.unsavedConflict' : 'notes.unsavedError'),
+        confirmLabel: t('notes.unsavedLeave'),
+        cancelLabel: t('notes.unsavedStay'),
+        onConfirm: leave,
+      });
+    },
+    [flush, documentId],
+  );
+  useImperativeHandle(ref, () => ({ closeThen: (then) => void back(then) }), [back]);
 
-  // Ctrl+S saves now; Escape or Alt+Left goes back, as the back button does.
+  // Ctrl+S saves now; Escape or Alt+Left goes back, as the back button does; Ctrl+R or F5 looks
+  // for a newer copy, also when the list beside the note has taken the key for its own refresh.
   useEffect(() => {
     if (!visible) return;
     const onKey = (event: KeyboardEvent) => {
-      if (event.defaultPrevented || event.isComposing || dialogOpen()) return;
-      const command = (event.ctrlKey || event.metaKey) && !event.altKey;
-      if (command && event.key.toLowerCase() === 's') {
+      if (dialogOpen()) return;
+      const shortcut = shortcutOf(event);
+      if (shortcut === 'refresh') {
+        event.preventDefault();
+        void checkNow();
+      }
+      if (event.defaultPrevented) return;
+      if (shortcut === 'save') {
         event.preventDefault();
         void flush();
-      } else if (event.key === 'Escape' || (event.altKey && event.key === 'ArrowLeft')) {
+      } else if (shortcut === 'back') {
         event.preventDefault();
         void back();
       }
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [visible, flush, back]);
+  }, [visible, flush, back, checkNow]);
 
   // Marks the first frame with the note's body on screen, for measurements (see bench/).
   const shown = status !== 'loading' && (document !== null || id === null);

@@ -246,8 +246,20 @@ export class NoteEditorController {
     return this.save();
   };
 
-  /** One poll: fetch, and show the server's copy when it changed and the user is not typing. */
-  readonly poll = async (): Promise<void> => {
+  /**
+   * One poll: fetch, and show the server's copy when it changed and the user is not typing. A
+   * poll asked for while one runs joins it, so an older answer never lands after a newer one.
+   */
+  readonly poll = (): Promise<void> => {
+    this.pollRun ??= this.runPoll().finally(() => {
+      this.pollRun = null;
+    });
+    return this.pollRun;
+  };
+
+  private pollRun: Promise<void> | null = null;
+
+  private async runPoll(): Promise<void> {
     const id = this.documentId;
     if (!this.attached || !id) return;
     // Text kept back for lack of a network goes out again at the poll's pace, as the "waiting"
@@ -286,7 +298,7 @@ export class NoteEditorController {
     const document = this.adopt(fetched);
     this.store(document);
     this.show(document, { status: 'synced', error: null, quiet: 0 });
-  };
+  }
 
   /** Writes what is pending; joins the loop in progress if there is one. */
   save(): Promise<SaveResult> {

@@ -37,6 +37,8 @@ export interface NoteEditorState {
   reload: () => Promise<void>;
   /** Writes the local version over the server's. */
   overwrite: () => Promise<SaveResult>;
+  /** Looks for a newer copy on the server now, as a poll does. */
+  checkNow: () => Promise<void>;
 }
 
 const LIVE_KINDS: readonly NudgeKind[] = ['documents'];
@@ -103,5 +105,6 @@ export function useNoteEditor({
     flush: controller.flush,
     reload: controller.reload,
     overwrite: controller.overwrite,
+    checkNow: controller.poll,
   };
 }

@@ -207,7 +207,7 @@ describe('the notes tab', () => {
 
     // A new private collection becomes the filter, and the next note goes into it.
     await press(tarn, 'button', 'New note');
-    await press(tarn, 'button', 'Create a new private collection', { within: 'dialog' });
+    await press(tarn, 'button', 'New collection', { within: 'dialog' });
     await element(tarn, 'textbox', 'Name of the new collection');
     await typeText(tarn, 'Recipes\n');
     await expect.poll(() => countOf(tarn, 'dialog', null)).toBe(0);
