@@ -182,6 +182,30 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NulReplaced", std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"}),
     name_of);
 
+// What the note editor writes for marked text, and that the server reads the same marks in it
+// (its stored form may use other delimiters or escapes).
+INSTANTIATE_TEST_SUITE_P(
+    WrittenByTheNoteEditor, RewriteTable,
+    ::testing::Values(
+        Case{"BoldEndsBeforeItsSpace", "**Now** see", "?"},
+        Case{"BoldClosedAfterASpaceIsLiteral", "**Now **see", "?"},
+        Case{"SpaceBetweenTwoMarkedWordsInside", "**~~bold~~ then**", "?"},
+        Case{"EmphasisInsideAWordTakesAsterisks", "x*y*z", "?"},
+        Case{"UnderscoresInsideAWordAreText", "x_y_", "?"},
+        Case{"PunctuationOutsideBoldAfterAWord", "x.**a**", "?"},
+        Case{"PunctuationOutsideBoldBeforeAWord", "**(a**)b", "?"},
+        Case{"BoldEndingInAnEscapedAsterisk", "**a\\***", "?"},
+        Case{"BoldEndingInABackslash", "**a\\\\**", "?"},
+        Case{"BackslashBeforeBold", "a\\\\**b**", "?"},
+        Case{"EmphasisInsideBold", "**a*b*c**", "?"},
+        Case{"EmphasisAfterASpaceInsideBold", "**a _b_**", "?"},
+        Case{"EscapedUnderscoreAfterEmphasis", "_a\\*_\\_b", "?"},
+        Case{"BacktickAfterCode", "`a`\\`", "?"},
+        Case{"BoldLinkBetweenWords", "x[**b**](http://x.test/u)y", "?"},
+        Case{"LinkLabelEndingInASpace", "[see ](http://x.test/u)it", "?"},
+        Case{"StrikeAfterASpace", "a _b_ ~~c~~", "?"}),
+    name_of);
+
 // ---- properties over generated documents ---------------------------------------------------
 
 std::string random_document(std::mt19937& random, const std::vector<std::string>& pieces) {

@@ -3,10 +3,11 @@ import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { kindOf, settleMarkEdges } from './markEdges';
 import { serializeSpans } from './serializeSpans';
-import type { Mark, Span } from './span';
-import { MARK_ORDER, normalizeSpans, textOf } from './span';
+import type { Span } from './span';
+import { normalizeSpans, textOf } from './span';
 import { commonMarkSpans, commonMarkTarget } from './testing/commonMarkSpans';
 import { span } from './testing/spanShape';
+import { spanList } from './testing/spanLists';
 
 /** The spans as the server's reader gives them back: targets encoded, code line feeds as spaces. */
 function asServerReads(spans: readonly Span[]): readonly Span[] {
@@ -199,41 +200,6 @@ describe('serializeSpans for a CommonMark reader', () => {
   });
 
   describe('properties', () => {
-    const mark = fc.constantFrom<Mark>(...MARK_ORDER);
-    const text = fc
-      .array(
-        fc.constantFrom(
-          'a',
-          'Z',
-          '0',
-          'é',
-          ' ',
-          '\u00a0',
-          '\n',
-          '.',
-          '(',
-          '"',
-          '*',
-          '_',
-          '~',
-          '`',
-          '\\',
-          '[',
-          ']',
-          '!',
-          '<',
-          'n',
-          '#',
-        ),
-        { minLength: 1, maxLength: 5 },
-      )
-      .map((chars) => chars.join(''));
-    const href = fc.constantFrom(null, null, null, '/doc', 'https://a.b/c', 'x y', 'x(1)', '');
-    const spanList = fc
-      .array(fc.record({ text, marks: fc.uniqueArray(mark, { maxLength: 3 }), href }), {
-        maxLength: 6,
-      })
-      .map((list) => normalizeSpans(list.map((s) => span(s.text, s.marks, s.href))));
     // Bounded in time as well as in runs, so a loaded machine shortens the search, not the suite.
     const budget = { numRuns: 3000, interruptAfterTimeLimit: 4000 };
     const timeout = 20_000;

@@ -5,10 +5,11 @@ import { readInline } from './inlineReader';
 import { settleMarkEdges } from './markEdges';
 import { parseInline } from './parseInline';
 import { serializeSpans, writeSpans } from './serializeSpans';
-import type { Mark, Span } from './span';
-import { MARK_ORDER, normalizeSpans, spansOfElements } from './span';
+import type { Span } from './span';
+import { spansOfElements } from './span';
 import { spansOf } from './spansOf';
 import { span } from './testing/spanShape';
+import { spanList } from './testing/spanLists';
 
 const grammarReading = (markdown: string) => spansOfElements(parseInline(markdown));
 const strictReading = (markdown: string) => spansOfElements(readInline(markdown, true));
@@ -102,51 +103,6 @@ describe('spansOf and serializeSpans', () => {
   });
 
   describe('properties', () => {
-    const mark = fc.constantFrom<Mark>(...MARK_ORDER);
-    const text = fc
-      .array(
-        fc.constantFrom(
-          'a',
-          'Z',
-          '0',
-          ' ',
-          '\n',
-          '*',
-          '_',
-          '~',
-          '`',
-          '\\',
-          '[',
-          ']',
-          '!',
-          '<',
-          '(',
-          ')',
-          'http://',
-          '>',
-          'n',
-          'é',
-        ),
-        { minLength: 1, maxLength: 5 },
-      )
-      .map((chars) => chars.join(''));
-    const href = fc.constantFrom(
-      null,
-      null,
-      '/doc',
-      'https://a.b',
-      'x y',
-      'x(1)',
-      'a\\b',
-      '<t>',
-      '',
-    );
-    const spanList = fc
-      .array(fc.record({ text, marks: fc.uniqueArray(mark, { maxLength: 3 }), href }), {
-        maxLength: 6,
-      })
-      .map((list) => normalizeSpans(list.map((s) => span(s.text, s.marks, s.href))));
-
     it('gives back the settled spans whenever spansOf accepts what was written', () => {
       fc.assert(
         fc.property(spanList, (spans) => {

@@ -7,14 +7,15 @@ import type { Mark, Span } from './span';
 import { sameSpans, spansOfElements } from './span';
 
 /**
- * How text and marks are written. "plain" writes text as it is; "escaped" puts a backslash before
- * every character that could start a mark or link. "repaired" is the escaped form with the
- * choices that keep the spans at the limits of the plain delimiters: marks nest in canonical
- * order, emphasis takes asterisks where underscores would not close, and a target that a bare
- * target cannot hold is written in angle brackets. In every form strong is two asterisks (two
- * underscores are underline to the server), emphasis next to a word character takes asterisks
- * (a CommonMark reader does not open or close underscores inside a word), and inline code takes
- * a backtick run that none inside it matches, padded where a reader would strip a space.
+ * How text and marks are written. "plain" writes text as it is, but for the characters that
+ * would join a run, bracket or code span written next to them (and, among marks, the delimiter
+ * characters); "escaped" puts a backslash before every character that could start a mark or
+ * link. "repaired" is the escaped form with emphasis taking asterisks where the note grammar
+ * would not close underscores. In every form marks nest by extent (see `nestMarks`), strong is
+ * two asterisks (two underscores are underline to the server), emphasis beside a word character
+ * takes asterisks (a CommonMark reader neither opens nor closes underscores inside a word),
+ * inline code takes a backtick run that none inside it matches, padded where a reader would
+ * strip a space, and a target that a bare target cannot hold is written in angle brackets.
  */
 export type SpanForm = 'plain' | 'escaped' | 'repaired';
 
@@ -23,9 +24,9 @@ const ESCAPED_ALL = /[\\`*_~[\]!<]/g;
 /**
  * Writes spans as Markdown: the first of the plain, escaped and repaired forms that reads back
  * to the same spans; past that, the escaped form when a CommonMark reader takes it as them, else
- * the repaired form. The spans are first settled so that a
- * CommonMark reader sees every mark's edges (whitespace and some punctuation move outside
- * strong, strike-through and emphasis; the visible text stays). The repaired form reads back to
+ * the repaired form. The spans are first settled so that a CommonMark reader sees every mark's
+ * edges (whitespace and some punctuation move outside strong, strike-through and emphasis; the
+ * visible text stays). The repaired form reads back to
  * the settled spans under the note grammar where it can; where the grammar cannot hold them, it
  * still means them to a CommonMark reader, and `spansOf` refuses it, so the block is edited as
  * raw Markdown.
@@ -57,8 +58,7 @@ export function writeSpans(spans: readonly Span[], form: SpanForm): string {
     const marked = spans.some((span) => span.marks.some((mark) => mark !== 'code'));
     const writer = new ContentWriter(spans, form, href !== null, marked);
     const content = writer.write(nestMarks(spans, i, j), [], NO_WORDS);
-    out +=
-      href === null ? content : `[${content}](${form === 'plain' ? href : writtenTarget(href)})`;
+    out += href === null ? content : `[${content}](${writtenTarget(href)})`;
     i = j;
   }
   return out;
