@@ -182,6 +182,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NulReplaced", std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"}),
     name_of);
 
+// Not measured: what the note editor writes for marked text, and that Outline's rules (as above)
+// read the same marks in it, its stored form using other delimiters or escapes at most. The one
+// exception is the editor's old form of a bold word typed with its space, literal asterisks.
+INSTANTIATE_TEST_SUITE_P(
+    WrittenByTheNoteEditor, StableRewriteTable,
+    ::testing::Values(
+        Case{"BoldEndsBeforeItsSpace", "**Now** see", "**Now** see"},
+        Case{"BoldClosedAfterASpaceIsLiteral", "**Now **see", "\\*\\*Now \\*\\*see"},
+        Case{"SpaceBetweenTwoMarkedWordsInside", "**~~bold~~ then**", "**~~bold~~ then**"},
+        Case{"EmphasisInsideAWordTakesAsterisks", "x*y*z", "x*y*z"},
+        Case{"UnderscoresInsideAWordAreText", "x_y_", "x_y_"},
+        Case{"PunctuationOutsideBoldAfterAWord", "x.**a**", "x.**a**"},
+        Case{"PunctuationOutsideBoldBeforeAWord", "**(a**)b", "**(a**)b"},
+        Case{"BoldEndingInAnEscapedAsterisk", "**a\\***", "**a\\***"},
+        Case{"BoldEndingInABackslash", "**a\\\\**", "**a\\\\**"},
+        Case{"BackslashBeforeBold", "a\\\\**b**", "a\\\\**b**"},
+        Case{"EmphasisInsideBold", "**a*b*c**", "**a*b*c**"},
+        Case{"EmphasisAfterASpaceInsideBold", "**a _b_**", "**a *b***"},
+        Case{"EscapedUnderscoreAfterEmphasis", "_a\\*_\\_b", "*a\\**_b"},
+        Case{"BacktickAfterCode", "`a`\\`", "`a`\\`"},
+        Case{"BoldLinkBetweenWords", "x[**b**](http://x.test/u)y", "x[**b**](http://x.test/u)y"},
+        Case{"LinkLabelEndingInASpace", "[see ](http://x.test/u)it", "[see ](http://x.test/u)it"},
+        Case{"StrikeAfterASpace", "a _b_ ~~c~~", "a *b* ~~c~~"}),
+    name_of);
+
 // ---- properties over generated documents ---------------------------------------------------
 
 std::string random_document(std::mt19937& random, const std::vector<std::string>& pieces) {

@@ -125,12 +125,15 @@ export function focusBlock(state: EditorState, id: string, selection?: Selection
   };
 }
 
-/** The selection the focused input reports; the same state when nothing moved. */
+/**
+ * The selection the focused input reports; the same state when nothing moved. A typing style
+ * belongs to the place it was chosen at, so moving the caret drops it.
+ */
 export function selectionChanged(state: EditorState, selection: Selection): EditorState {
   if (selection.start === state.selection.start && selection.end === state.selection.end) {
     return state;
   }
-  return { ...state, selection };
+  return { ...state, selection, typingStyle: null };
 }
 
 /** Asks the focused input to take the keyboard focus again, as after a toolbar action. */

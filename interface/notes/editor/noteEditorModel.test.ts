@@ -228,6 +228,28 @@ describe('toolbar', () => {
     expect(editor.body()).toBe('one\n\ntwo!');
   });
 
+  it('keeps bold going across a typed space, which is written outside the bold', () => {
+    const editor = editorOn('');
+    editor.focus(0);
+    editor.model.mark('strong');
+    editor.type('Now ');
+    // A CommonMark reader closes no bold after a space: "**Now **" would be literal asterisks.
+    expect(editor.body()).toBe('**Now** ');
+    expect(activeMarks(editor.state())).toEqual(['strong']);
+    editor.type('see');
+    expect(editor.body()).toBe('**Now see**');
+  });
+
+  it('drops a bold kept across a space once the caret moves away', () => {
+    const editor = editorOn('plain ');
+    editor.focus(0);
+    editor.model.mark('strong');
+    editor.type('Now ');
+    editor.select(1, 1);
+    editor.type('x');
+    expect(editor.body()).toBe('pxlain **Now** ');
+  });
+
   it('toggles a mark over a selected range and keeps the selection', () => {
     const editor = editorOn('make this bold');
     editor.focus(0);

@@ -12,7 +12,9 @@ import { serializeSpans } from '../format/serializeSpans';
 import type { Span } from '../format/span';
 import { sliceSpans, textOf } from '../format/span';
 import { diffEdit, replaceRange } from '../format/spanEdits';
-import type { Selection } from '../format/spanStyle';
+import type { Selection, TypingStyle } from '../format/spanStyle';
+import { styleAt } from '../format/spanStyle';
+import { spansOf } from '../format/spansOf';
 import { insertedNewline, splitBlock } from '../format/splitBlock';
 import {
   applyResult,
@@ -133,7 +135,26 @@ function changeRichText(
       return commit(typed, blocks, { id: block.id, offset: marked.caret });
     }
   }
-  return commit(typed, replaceBlock(typed.blocks, index, withText(block, serializeSpans(changed))));
+  const written = serializeSpans(changed);
+  const carried = { ...typed, typingStyle: lostStyle(changed, written, changeEnd) };
+  return commit(carried, replaceBlock(typed.blocks, index, withText(block, written)));
+}
+
+/**
+ * The style typed just before the caret when the written text no longer shows it there: a space
+ * typed in bold is written outside the bold (a CommonMark reader would not close it after a
+ * space), and the next character still continues the bold. Null when nothing was lost.
+ */
+function lostStyle(typed: readonly Span[], written: string, caret: number): TypingStyle | null {
+  const style = styleAt(typed, caret);
+  const read = spansOf(written);
+  if (!read) return null;
+  const shown = styleAt(read, caret);
+  const same =
+    shown.href === style.href &&
+    shown.marks.length === style.marks.length &&
+    shown.marks.every((mark, k) => mark === style.marks[k]);
+  return same ? null : style;
 }
 
 // A typing shortcut: a rule ends the block and a new paragraph under it takes the caret; any

@@ -97,7 +97,7 @@ describe('a note the server sent back rewritten', () => {
   it('keeps text written with marks: an escaped backslash and a line break', () => {
     const spans = [span('C:\\path'), span('line\nnext', ['em'])];
     const written = serializeSpans(spans);
-    expect(written).toBe('C:\\\\path_line\\nnext_');
+    expect(written).toBe('C:\\\\path*line\\nnext*');
     // The server escapes literal backslashes and keeps backslash-n as a hard line break, so
     // this text comes back as it was sent.
     expect(spansOf(written)).toEqual(spans);

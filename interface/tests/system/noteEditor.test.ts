@@ -150,6 +150,40 @@ describe('the note editor', () => {
     await element(tarn, 'link', 'map');
   });
 
+  it('saves a word typed in bold with its space as bold the server reads, save after save', async () => {
+    const id = await makeNote('Bold', '');
+    const tarn = await openNote('Bold');
+    const bold = () =>
+      tarn.driver.actions().keyDown(Key.CONTROL).sendKeys('b').keyUp(Key.CONTROL).perform();
+    await typeAtEnd(tarn, '');
+    await bold();
+    await typeText(tarn, 'Now ');
+    await bold();
+    await typeText(tarn, 'see');
+    // The space goes outside the bold: "**Now **see" is literal asterisks to the server.
+    await expect.poll(() => stored(id)).toBe('**Now** see');
+    await expect.poll(() => noteStatus(tarn)).toBe('synced');
+
+    await press(tarn, 'button', 'Back to notes');
+    await reopen(tarn, 'Bold');
+    const boldShown = () =>
+      tarn.execute<string[]>(
+        `return [...document.querySelectorAll('[data-block-id] strong')].map((e) => e.textContent);`,
+      );
+    expect(await shownBlocks(tarn)).toEqual([{ type: 'paragraph', text: 'Now see' }]);
+    expect(await boldShown()).toEqual(['Now']);
+
+    // Saved again, the text keeps its meaning rather than gaining escapes each time.
+    await editBlock(tarn, 'Now see');
+    await typeText(tarn, ' more');
+    await expect.poll(() => stored(id)).toBe('**Now** see more');
+    await expect.poll(() => noteStatus(tarn)).toBe('synced');
+    await press(tarn, 'button', 'Back to notes');
+    await reopen(tarn, 'Bold');
+    expect(await shownBlocks(tarn)).toEqual([{ type: 'paragraph', text: 'Now see more' }]);
+    expect(await boldShown()).toEqual(['Now']);
+  });
+
   it('opens the links of a note in the system browser, and only web and mail links', async () => {
     const log = join(temporaryDirectory('tarn-browser-log-'), 'opened');
     // The server keeps a tel: link (it escapes javascript: and data: ones into plain text).
