@@ -19,7 +19,10 @@ import { CollectionPickerModal } from './CollectionPickerModal';
 import { CreateMenuModal } from './CreateMenuModal';
 import { deleteNote, offerCollectionActions, offerNoteActions } from './deletions';
 import { NoteList } from './NoteList';
+import { ATTACHMENTS_SUPPORTED, DESKTOP_ATTACHMENTS } from '../attachments/desktopAttachments';
 import { NoteScreen } from '../editor/NoteScreen';
+import { ShareModal } from '../sharing/ShareModal';
+import type { ShareTarget } from '../sharing/shareRules';
 import { withEmoji } from './rowText';
 import { SearchField } from './SearchField';
 import { useNotesBrowser } from './useNotesBrowser';
@@ -60,9 +63,13 @@ export function NotesScreen({
     openNoteId ? { id: openNoteId, collectionId: null, parentDocumentId: null } : null,
   );
   const [sheet, setSheet] = useState<Sheet>(null);
+  const [sharing, setSharing] = useState<ShareTarget | null>(null);
   const search = useRef<HTMLInputElement>(null);
 
-  const browser = useNotesBrowser({ visible: visible && note === null, busy: sheet !== null });
+  const browser = useNotesBrowser({
+    visible: visible && note === null,
+    busy: sheet !== null || sharing !== null,
+  });
   const { filter, collections, setFilter, addCollection, refresh, refreshing } = browser;
 
   // A link to a note opens it; a link to a collection shows that collection.
@@ -144,6 +151,12 @@ export function NotesScreen({
       collection,
       ownCollectionId: space.collectionId,
       removeCollection: browser.removeCollection,
+      share: (shared) =>
+        setSharing({
+          kind: 'collection',
+          id: shared.id,
+          title: withEmoji(shared.icon, shared.name),
+        }),
     });
 
   const closeNote = useCallback(() => {
@@ -275,9 +288,12 @@ export function NotesScreen({
             onClose={closeNote}
             onChanged={noteChanged}
             visible={visible}
+            onShare={setSharing}
+            attachments={ATTACHMENTS_SUPPORTED ? DESKTOP_ATTACHMENTS : undefined}
           />
         </div>
       ) : null}
+      <ShareModal visible={sharing !== null} target={sharing} onClose={() => setSharing(null)} />
       <CreateMenuModal
         visible={sheet === 'create'}
         canCreateHere={targetId !== null}
