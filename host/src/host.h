@@ -30,7 +30,7 @@ struct Host {
   // The platform's file chooser; none where the host has no window (tests of the core).
   FileChooser* chooser = nullptr;
   // Where images of notes are kept for offline use; empty: not kept.
-  std::string image_cache_dir;
+  std::string image_cache_dir = {};
 };
 
 }  // namespace tarn

@@ -1,8 +1,6 @@
 import { Square, SquareCheck } from 'lucide-react';
 import type { CSSProperties } from 'react';
 import { AttachmentImage } from '../attachments/AttachmentImage';
-import { FONTS } from '../../foundation/fonts';
-import { t } from '../../foundation/text';
 import { useTheme, type Palette } from '../../foundation/theme';
 import type { DisplayBlock } from '../format/parseMarkdown';
 import { BODY_TEXT, CODE_TEXT, headingText, LIST_INDENT, quoteRule } from './blockStyle';
