@@ -41,14 +41,32 @@ afterEach(async (context) => {
   app = null;
 });
 
-/** Types `path` into the open file chooser titled `title` and accepts it. */
+const pause = (ms: number) => new Promise((resume) => setTimeout(resume, ms));
+
+/** The visible windows titled `title`. */
+async function windowsNamed(title: string): Promise<string[]> {
+  try {
+    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', title]);
+    return stdout.trim().split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits with 1 when no window matches
+  }
+}
+
+/** Types `path` into the open file chooser titled `title` and accepts it, as a user would. */
 async function choose(title: string, path: string): Promise<void> {
-  const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--name', title]);
-  const window = stdout.trim().split('\n')[0]!;
-  await run('xdotool', ['windowfocus', '--sync', window]);
+  await expect.poll(() => windowsNamed(title), { timeout: 15_000 }).not.toEqual([]);
+  const [window] = await windowsNamed(title);
+  // Without a window manager nothing gives the new window the keyboard: give it, and the pointer.
+  await run('xdotool', ['windowfocus', '--sync', window!]);
+  await run('xdotool', ['mousemove', '--window', window!, '20', '20']);
+  await pause(500);
   await run('xdotool', ['key', '--clearmodifiers', 'ctrl+l']);
-  await run('xdotool', ['type', '--delay', '20', path]);
+  await pause(300);
+  await run('xdotool', ['type', '--delay', '30', path]);
+  await pause(300);
   await run('xdotool', ['key', 'Return']);
+  await expect.poll(() => windowsNamed(title), { timeout: 15_000 }).toEqual([]);
 }
 
 /** The images of the open note that the page has drawn (decoded with a size). */
