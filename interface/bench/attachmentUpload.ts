@@ -6,16 +6,15 @@
 //
 // Usage (inside Xvfb and a D-Bus session with an unlocked keyring; see attachmentUpload.sh):
 //   TARN_DEVSERVER=… node bench/run.mjs bench/attachmentUpload.ts RUNS TARN
-import { execFile, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { promisify } from 'node:util';
 import type { WebDriver } from 'selenium-webdriver';
 import { startDevserver, type Devserver } from '../tests/devserver';
+import { choose } from '../tests/system/fileChooser';
 import { findProcess, preparePersonalSpace, signIn, tarnEnvironment, withTarn } from './drivenApp';
 import { median } from './measure';
 
-const run = promisify(execFile);
 const [runs, tarn] = process.argv.slice(3) as [string, string];
 const FILE_BYTES = 10 * 1024 * 1024;
 const CHOOSER_TITLE = 'Bench file';
@@ -67,17 +66,7 @@ async function chooseFile(session: WebDriver, path: string): Promise<string> {
        .then((picked) => { window.__benchPicked = picked; });`,
     CHOOSER_TITLE,
   );
-  const { stdout } = await run('xdotool', [
-    'search',
-    '--sync',
-    '--onlyvisible',
-    '--name',
-    CHOOSER_TITLE,
-  ]);
-  await run('xdotool', ['windowfocus', '--sync', stdout.trim().split('\n')[0]!]);
-  await run('xdotool', ['key', '--clearmodifiers', 'ctrl+l']);
-  await run('xdotool', ['type', '--delay', '10', path]);
-  await run('xdotool', ['key', 'Return']);
+  await choose(CHOOSER_TITLE, path);
   for (;;) {
     const picked = await session.executeScript<{ uri: string } | null>(
       'return window.__benchPicked;',

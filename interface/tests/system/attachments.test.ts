@@ -2,19 +2,17 @@
 // Attachments in the real tarn: files chosen in the host's GTK file chooser (driven with
 // xdotool, as a user types a path into it), uploaded through the host, and shown in the note
 // from the server, and from the device while the server is away.
-import { execFile } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { promisify } from 'node:util';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { startDevserver, storedText, type Devserver } from '../devserver';
 import { element, press } from './appScreen';
+import { choose } from './fileChooser';
 import { noteStatus, noteTitle } from './noteScreen';
 import { apiData, noteRow, openNotesTab } from './notesTab';
 import { ADA, endTest, signIn, startTarn } from './outlineSession';
 import { temporaryDirectory, type TarnApp } from './tarnApp';
 
-const run = promisify(execFile);
 const WELCOME = '5eed0000-0000-4000-8000-000000001001';
 /** A 1×1 PNG. */
 const PNG = Buffer.from(
@@ -40,34 +38,6 @@ afterEach(async (context) => {
   await endTest(context, app, server);
   app = null;
 });
-
-const pause = (ms: number) => new Promise((resume) => setTimeout(resume, ms));
-
-/** The visible windows titled `title`. */
-async function windowsNamed(title: string): Promise<string[]> {
-  try {
-    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', title]);
-    return stdout.trim().split('\n').filter(Boolean);
-  } catch {
-    return []; // xdotool exits with 1 when no window matches
-  }
-}
-
-/** Types `path` into the open file chooser titled `title` and accepts it, as a user would. */
-async function choose(title: string, path: string): Promise<void> {
-  await expect.poll(() => windowsNamed(title), { timeout: 15_000 }).not.toEqual([]);
-  const [window] = await windowsNamed(title);
-  // Without a window manager nothing gives the new window the keyboard: give it, and the pointer.
-  await run('xdotool', ['windowfocus', '--sync', window!]);
-  await run('xdotool', ['mousemove', '--window', window!, '20', '20']);
-  await pause(500);
-  await run('xdotool', ['key', '--clearmodifiers', 'ctrl+l']);
-  await pause(300);
-  await run('xdotool', ['type', '--delay', '30', path]);
-  await pause(300);
-  await run('xdotool', ['key', 'Return']);
-  await expect.poll(() => windowsNamed(title), { timeout: 15_000 }).toEqual([]);
-}
 
 /** The images of the open note that the page has drawn (decoded with a size). */
 function drawnImages(tarn: TarnApp): Promise<number> {
