@@ -12,7 +12,7 @@ DEBIAN_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcmark-gfm-dev libcmark-gfm-extensions-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools at-spi2-core locales
   webkit2gtk-driver chromium chromium-driver
-  wrk hyperfine
+  wrk hyperfine xdotool
   dpkg-dev file desktop-file-utils appstream xdg-utils libglib2.0-bin
 )
 # The machine's Node.js (20, with its own npm) is used when present; Debian's otherwise.

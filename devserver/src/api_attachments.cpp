@@ -8,6 +8,7 @@
 #include "form_data.hpp"
 
 #include <charconv>
+#include <cstdio>
 #include <limits>
 
 namespace devserver {
@@ -16,6 +17,30 @@ namespace {
 
 constexpr std::int64_t kUploadGrantMs = 3600 * 1000;   // an upload form stays valid for an hour
 constexpr std::int64_t kDownloadGrantMs = 300 * 1000;  // a redirect target for five minutes
+
+// A size as Outline's server writes it in messages: binary units, at most two decimals, no
+// trailing zeros ("976.56 KB").
+std::string human_size(std::int64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + " Bytes";
+  static constexpr const char* units[] = {"Bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
+  int exponent = 0;
+  double value = static_cast<double>(bytes);
+  while (value >= 1024 && exponent < 6) {
+    value /= 1024;
+    ++exponent;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  std::string shown = text;
+  while (shown.back() == '0') shown.pop_back();
+  if (shown.back() == '.') shown.pop_back();
+  return shown + " " + units[exponent];
+}
+
+// Private attachments belong to the workspace: any member of the team may follow the redirect.
+bool team_may_read(ApiCall& call, const Attachment& a) {
+  return call.identity && call.identity->user.team_id == a.team_id;
+}
 
 // Same team, and the uploader or a reader of the attachment's document.
 bool may_read(ApiCall& call, const Attachment& a) {
@@ -37,8 +62,7 @@ HttpResponse attachments_create(ApiCall& call) {
   const auto client_id = p.uuid("id");
   const std::int64_t max_size = call.app.options().upload_max_size;
   if (size > max_size) {
-    throw validation_error("Sorry, this file is too large – the maximum size is " + std::to_string(max_size) +
-                           " bytes");
+    throw validation_error("Sorry, this file is too large – the maximum size is " + human_size(max_size));
   }
   Store& store = call.app.store();
   if (document_id) {
@@ -214,7 +238,7 @@ HttpResponse attachments_redirect(ApiCall& call) {
   if (!id) throw validation_error("id: Required");
   const auto a = call.app.store().attachment(*id);
   if (!a) throw not_found("Attachment could not be found");
-  if (!may_read(call, *a)) throw authorization_error();
+  if (!team_may_read(call, *a)) throw authorization_error();
   const std::string sig = call.app.signer().sign({"download", a->key, call.app.clock().now_ms() + kDownloadGrantMs});
   HttpResponse r = HttpResponse::redirect(call.app.base_url() + "/api/files.get?sig=" + sig);
   r.with_header("Cache-Control", "private, max-age=60");

@@ -61,6 +61,8 @@ TEST_F(Attachments, CreateRefusals) {
   const Reply too_big = client().api("attachments.create", {{"name", "big.bin"}, {"size", 1000001}}, bruno());
   EXPECT_EQ(too_big.status, 400);
   EXPECT_EQ(too_big.json()["error"], "validation_error");
+  // Outline writes the limit in binary units.
+  EXPECT_EQ(too_big.json()["message"], "Sorry, this file is too large – the maximum size is 976.56 KB");
   EXPECT_EQ(client().api("attachments.create", {{"name", "x"}}, bruno()).json()["message"], "size: Required");
   EXPECT_EQ(client().api("attachments.create", {{"name", "x"}, {"size", -1}}, bruno()).status, 400);
   EXPECT_EQ(client().api("attachments.create", {{"name", "x"}, {"size", 1}, {"documentId", kGroceries}}, carla()).status,
@@ -134,6 +136,11 @@ TEST_F(Attachments, RedirectRefusals) {
             404);
   const Reply post = client().api("attachments.redirect", {{"id", id}}, bruno());
   EXPECT_EQ(post.status, 302);
+  // Attachments belong to the workspace: a teammate follows the redirect without the document.
+  const Reply loose = client().api("attachments.create", {{"name", "loose.png"}, {"size", 1}}, bruno());
+  ASSERT_EQ(loose.status, 200) << loose.body;
+  const Json loose_id = loose.json()["data"]["attachment"]["id"];
+  EXPECT_EQ(client().api("attachments.redirect", {{"id", loose_id}}, ada()).status, 302);
   // Not uploaded yet: the download finds nothing.
   EXPECT_EQ(client().request("GET", path_of(post.header("location"))).status, 404);
 }

@@ -11,6 +11,7 @@
 
 #include "config.h"
 #include "credential_store.h"
+#include "picked_files.h"
 #include "result.h"
 #include "tokens.h"
 
@@ -35,6 +36,9 @@ struct AppState {
   // a server that rotates refresh tokens would refuse the second one.
   std::mutex refresh_lock;
   std::map<std::string, std::shared_future<Result<Tokens>>> refreshes;
+
+  // The files chosen in the file chooser, which the page may upload.
+  PickedFiles picked;
 };
 
 }  // namespace tarn

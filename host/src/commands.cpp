@@ -3,9 +3,14 @@
 #include <boost/asio/post.hpp>
 #include <optional>
 
+#include <filesystem>
+
 #include "forwarding.h"
+#include "navigation_policy.h"
+#include "note_images.h"
 #include "sign_in.h"
 #include "token_cache.h"
+#include "uploads.h"
 
 namespace tarn {
 namespace {
@@ -45,6 +50,44 @@ class Arguments {
     const json* value = find(name);
     if (value == nullptr || value->is_null()) return std::nullopt;
     return *value;
+  }
+
+  // An optional member holding text; absent and null give the empty text.
+  std::string optional_text(const char* name) {
+    auto value = optional(name);
+    if (!value) return {};
+    if (!value->is_string()) {
+      fail(name, "expected a string");
+      return {};
+    }
+    return value->get<std::string>();
+  }
+
+  // An optional list of [name, value] text pairs (absent: none); a JSON object is read in the
+  // order the JSON reader keeps, so callers that care about order send pairs.
+  std::vector<std::pair<std::string, std::string>> pairs(const char* name) {
+    std::vector<std::pair<std::string, std::string>> result;
+    auto value = optional(name);
+    if (!value) return result;
+    auto text_of = [](const json& item) {
+      return item.is_string() ? item.get<std::string>() : item.dump();
+    };
+    if (value->is_object()) {
+      for (const auto& [key, item] : value->items()) result.emplace_back(key, text_of(item));
+      return result;
+    }
+    if (!value->is_array()) {
+      fail(name, "expected a list of pairs");
+      return result;
+    }
+    for (const json& item : *value) {
+      if (!item.is_array() || item.size() != 2 || !item[0].is_string()) {
+        fail(name, "expected a list of pairs");
+        return {};
+      }
+      result.emplace_back(item[0].get<std::string>(), text_of(item[1]));
+    }
+    return result;
   }
 
   const std::optional<std::string>& problem() const { return problem_; }
@@ -108,12 +151,45 @@ bool CommandTable::handle(const std::string& name, const json& args, Reply reply
   } else if (name == "tarn_auth_logout") {
     work = [&host] {
       sign_out(host);
+      // The images of the user's notes go with the session.
+      if (!host.image_cache_dir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(host.image_cache_dir, ignored);
+      }
       return CommandAnswer::success(nullptr);
     };
   } else if (name == "tarn_api") {
     std::string path = read.text("path");
     json body = read.any("body");
     work = [&host, path, body] { return forwarded(tarn_api(host, path, body)); };
+  } else if (name == "tarn_pick_file") {
+    std::string kind = read.text("kind");
+    std::string title = read.optional_text("title");
+    if (!read.problem() && kind != "image" && kind != "file") {
+      reply(CommandAnswer::failure("invalid args `kind` for command `tarn_pick_file`: expected image or file"));
+      return true;
+    }
+    if (!read.problem()) {
+      pick_file(kind == "image" ? ChooserKind::image : ChooserKind::any, title, std::move(reply));
+      return true;
+    }
+  } else if (name == "tarn_upload") {
+    UploadRequest upload;
+    upload.file = read.text("file");
+    upload.url = read.text("url");
+    upload.put = read.optional_text("mode") == "put";
+    upload.form = read.pairs("form");
+    upload.headers = read.pairs("headers");
+    upload.file_name = read.text("fileName");
+    upload.content_type = read.optional_text("contentType");
+    work = [&host, upload] { return forwarded(tarn_upload(host, upload)); };
+  } else if (name == "tarn_open_external") {
+    std::string url = read.text("url");
+    work = [&host, url] {
+      // Only what a link in the page could open: web and mail addresses.
+      if (decide_navigation(url) != Navigation::open_externally) return CommandAnswer::success(false);
+      return CommandAnswer::success(host.opener.open(url).ok());
+    };
   } else if (name == "tarn_backend") {
     std::string path = read.text("path");
     std::string method = read.text("method");
@@ -128,6 +204,31 @@ bool CommandTable::handle(const std::string& name, const json& args, Reply reply
     run_async(std::move(reply), std::move(work));
   }
   return true;
+}
+
+void CommandTable::pick_file(ChooserKind kind, const std::string& title, Reply reply) {
+  if (host_.chooser == nullptr) {
+    reply(CommandAnswer::failure("Nessuna finestra per scegliere un file."));
+    return;
+  }
+  Host& host = host_;
+  host_.chooser->choose(kind, title, [&host, reply = std::move(reply)](std::optional<std::string> path) {
+    if (!path) return reply(CommandAnswer::success(nullptr));
+    auto picked = host.state.picked.remember(*path);
+    if (!picked) return reply(CommandAnswer::failure("Impossibile leggere il file scelto."));
+    reply(CommandAnswer::success(picked->to_json()));
+  });
+}
+
+void CommandTable::fetch_image(const std::string& url, ImageReply reply) {
+  Host& host = host_;
+  boost::asio::post(runtime_, [&host, url, reply = std::move(reply)] {
+    try {
+      reply(fetch_note_image(host, url));
+    } catch (const std::exception& failure) {
+      reply(error(failure.what()));
+    }
+  });
 }
 
 void CommandTable::run_async(Reply reply, std::function<CommandAnswer()> work) {

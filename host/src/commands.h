@@ -1,4 +1,4 @@
-// The command table of the bridge: six named commands with JSON arguments and asynchronous answers.
+// The command table of the bridge: named commands with JSON arguments and asynchronous answers.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host.h"
+#include "note_images.h"
 
 namespace tarn {
 
@@ -30,12 +31,18 @@ class CommandTable {
  public:
   CommandTable(Host& host, boost::asio::thread_pool& runtime, LineWriter write_line);
 
-  // Handles a call to `name`: tarn_log is answered before this returns; the five others are
-  // checked, then run as tasks on the runtime and answered from there. Returns false, without
-  // answering, for a name that is not one of the six (letter case counts).
+  // Handles a call to `name`: tarn_log is answered before this returns; tarn_pick_file when the
+  // platform's chooser closes; the others are checked, then run as tasks on the runtime and
+  // answered from there. Returns false, without answering, for a name the table does not know
+  // (letter case counts).
   bool handle(const std::string& name, const nlohmann::json& args, Reply reply);
 
+  // Fetches an image of a note on the runtime (see note_images.h); `reply` runs there.
+  using ImageReply = std::function<void(Result<NoteImage>)>;
+  void fetch_image(const std::string& url, ImageReply reply);
+
  private:
+  void pick_file(ChooserKind kind, const std::string& title, Reply reply);
   void run_async(Reply reply, std::function<CommandAnswer()> work);
 
   Host& host_;

@@ -25,10 +25,13 @@ HttpRequest authorised(std::string url, const std::string& access_token) {
   return request;
 }
 
-Result<Forwarded> send_forwarded(const Host& host, const HttpRequest& request) {
-  auto response = send_http(request, host.settings.http);
+Result<Forwarded> forwarded_answer(const Result<HttpResponse>& response) {
   if (!response) return error(response.error());
   return Forwarded{response->status, decode_body(response->body)};
+}
+
+Result<Forwarded> send_forwarded(const Host& host, const HttpRequest& request) {
+  return forwarded_answer(send_http(request, host.settings.http));
 }
 
 // Runs the refresh of `tokens`, or joins the one already running for the same refresh token, and
@@ -103,14 +106,6 @@ json decode_body(const std::string& body) {
   return value.is_discarded() ? json(nullptr) : value;
 }
 
-Result<Forwarded> call_outline(const Host& host, const std::string& path,
-                               const std::string& access_token, const json& body) {
-  HttpRequest request = authorised(host.state.config.outline_url + "/api/" + path, access_token);
-  request.content_type = "application/json";
-  request.body = body.dump();
-  return send_forwarded(host, request);
-}
-
 Result<Tokens> refresh_tokens(const Host& host, const Tokens& tokens) {
   if (!tokens.refresh_token) return error("Sessione scaduta: nessun refresh token.");
   auto renewed = post_token(host, FormPairs{{"grant_type", "refresh_token"},
@@ -122,10 +117,9 @@ Result<Tokens> refresh_tokens(const Host& host, const Tokens& tokens) {
   return result;
 }
 
-Result<Forwarded> tarn_api(Host& host, const std::string& path, const json& body) {
+Result<HttpResponse> send_with_token(Host& host, const AuthorisedSend& send) {
   std::optional<Tokens> held = current_tokens(host.state);
   if (!held) return error("Non autenticato.");
-  if (!is_api_method_name(path)) return error("Percorso API non valido.");
   Tokens tokens = *held;
 
   if (due_for_refresh(host, tokens)) {
@@ -134,19 +128,32 @@ Result<Forwarded> tarn_api(Host& host, const std::string& path, const json& body
     tokens = *renewed;
   }
 
-  auto first = call_outline(host, path, tokens.access_token, body);
+  auto first = send(tokens.access_token);
   if (!first || first->status != 401) return first;
 
   auto retry_with = renewed_set(host, tokens);
   if (!retry_with) {
     replace_tokens_if_current(host.state, tokens, std::nullopt);
-    return Forwarded{401, nullptr};
+    HttpResponse refused;
+    refused.status = 401;
+    return refused;
   }
-  auto second = call_outline(host, path, retry_with->access_token, body);
+  auto second = send(retry_with->access_token);
   if (second && second->status == 401) {
     replace_tokens_if_current(host.state, *retry_with, std::nullopt);
   }
   return second;
+}
+
+Result<Forwarded> tarn_api(Host& host, const std::string& path, const json& body) {
+  if (!current_tokens(host.state)) return error("Non autenticato.");
+  if (!is_api_method_name(path)) return error("Percorso API non valido.");
+  return forwarded_answer(send_with_token(host, [&](const std::string& access_token) {
+    HttpRequest request = authorised(host.state.config.outline_url + "/api/" + path, access_token);
+    request.content_type = "application/json";
+    request.body = body.dump();
+    return send_http(request, host.settings.http);
+  }));
 }
 
 Result<Forwarded> tarn_backend(Host& host, const std::string& path, const std::string& method,

@@ -2,6 +2,7 @@
 // companion backend.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,12 +30,13 @@ bool is_backend_route(const std::string& route);
 // The decoded JSON of an answer body; null for an empty or non-JSON body.
 nlohmann::json decode_body(const std::string& body);
 
-// One authorised POST of `body` to outline_url + "/api/" + path.
-Result<Forwarded> call_outline(const Host& host, const std::string& path,
-                               const std::string& access_token, const nlohmann::json& body);
-
 // A new token set from the refresh-token grant; keeps the old refresh token when the answer has none.
 Result<Tokens> refresh_tokens(const Host& host, const Tokens& tokens);
+
+// Sends one request with the user's access token: refreshed first when it is about to expire,
+// and once more after a 401. "Non autenticato." without a token set.
+using AuthorisedSend = std::function<Result<HttpResponse>(const std::string& access_token)>;
+Result<HttpResponse> send_with_token(Host& host, const AuthorisedSend& send);
 
 Result<Forwarded> tarn_api(Host& host, const std::string& path, const nlohmann::json& body);
 

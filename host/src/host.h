@@ -27,6 +27,10 @@ struct Host {
   UrlOpener& opener;
   HostSettings settings;
   std::function<uint64_t()> now = system_now;
+  // The platform's file chooser; none where the host has no window (tests of the core).
+  FileChooser* chooser = nullptr;
+  // Where images of notes are kept for offline use; empty: not kept.
+  std::string image_cache_dir = {};
 };
 
 }  // namespace tarn

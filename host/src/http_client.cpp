@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
+#include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace tarn {
 namespace {
@@ -12,12 +15,39 @@ size_t append_body(char* data, size_t size, size_t count, void* target) {
   return size * count;
 }
 
-// Keeps the reason phrase of the last status line (a redirect or a 100 Continue comes first).
-size_t read_status_line(char* data, size_t size, size_t count, void* target) {
+struct WireHeaders {
+  std::string reason;
+  std::string content_type;
+  std::string location;
+};
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// The value of `line` when it is the header `name` (compared without letter case).
+std::optional<std::string_view> header_value(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return std::nullopt;
+  }
+  return trimmed(line.substr(name.size() + 1));
+}
+
+// Keeps the reason phrase and the headers of the last answer (a redirect or a 100 Continue
+// comes first).
+size_t read_header_line(char* data, size_t size, size_t count, void* target) {
   std::string_view line(data, size * count);
+  auto* wire = static_cast<WireHeaders*>(target);
+  if (auto type = header_value(line, "content-type")) wire->content_type = *type;
+  if (auto location = header_value(line, "location")) wire->location = *location;
   if (line.starts_with("HTTP/")) {
-    auto* reason = static_cast<std::string*>(target);
-    reason->clear();
+    *wire = WireHeaders{};
+    auto* reason = &wire->reason;
     size_t code_start = line.find(' ');
     size_t phrase_start =
         code_start == std::string_view::npos ? code_start : line.find(' ', code_start + 1);
@@ -35,7 +65,27 @@ size_t read_status_line(char* data, size_t size, size_t count, void* target) {
 struct CurlDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+  void operator()(FILE* file) const { std::fclose(file); }
 };
+
+// The form as libcurl's MIME structure; the file part is read from disk while it is sent.
+Result<std::unique_ptr<curl_mime, CurlDeleter>> build_form(CURL* curl, const MultipartForm& form) {
+  std::unique_ptr<curl_mime, CurlDeleter> mime(curl_mime_init(curl));
+  for (const auto& [name, value] : form.fields) {
+    curl_mimepart* part = curl_mime_addpart(mime.get());
+    curl_mime_name(part, name.c_str());
+    curl_mime_data(part, value.data(), value.size());
+  }
+  curl_mimepart* file = curl_mime_addpart(mime.get());
+  curl_mime_name(file, form.file.field.c_str());
+  if (curl_mime_filedata(file, form.file.path.c_str()) != CURLE_OK) {
+    return error("Impossibile leggere il file scelto.");
+  }
+  curl_mime_filename(file, form.file.filename.c_str());
+  if (!form.file.content_type.empty()) curl_mime_type(file, form.file.content_type.c_str());
+  return mime;
+}
 
 }  // namespace
 
@@ -53,11 +103,14 @@ Result<HttpResponse> send_http(const HttpRequest& request, const HttpLimits& lim
   // The host never enables libcurl's verbose output, so this header is never written anywhere.
   if (request.bearer_token) add_header("Authorization: Bearer " + *request.bearer_token);
   if (request.content_type) add_header("Content-Type: " + *request.content_type);
+  for (const auto& [name, value] : request.headers) add_header(name + ": " + value);
   // Without this libcurl waits for "100 Continue" before sending larger bodies.
   add_header("Expect:");
 
   HttpResponse response;
-  std::string wire_reason;
+  WireHeaders wire;
+  std::unique_ptr<curl_mime, CurlDeleter> mime;
+  std::unique_ptr<FILE, CurlDeleter> upload;
   char error_buffer[CURL_ERROR_SIZE] = {0};
 
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
@@ -70,7 +123,21 @@ Result<HttpResponse> send_http(const HttpRequest& request, const HttpLimits& lim
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "Tarn/1.0.0");
-  if (request.method == HttpRequest::Method::post) {
+  if (request.method == HttpRequest::Method::post && request.form) {
+    auto form = build_form(curl, *request.form);
+    if (!form) return error(form.error());
+    mime = std::move(form).value();
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
+  } else if (request.method == HttpRequest::Method::put) {
+    if (request.body_file) upload.reset(std::fopen(request.body_file->c_str(), "rb"));
+    if (!upload) return error("Impossibile leggere il file scelto.");
+    std::fseek(upload.get(), 0, SEEK_END);
+    curl_off_t size = static_cast<curl_off_t>(std::ftell(upload.get()));
+    std::rewind(upload.get());
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READDATA, upload.get());
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, size);
+  } else if (request.method == HttpRequest::Method::post) {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
@@ -80,8 +147,8 @@ Result<HttpResponse> send_http(const HttpRequest& request, const HttpLimits& lim
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, read_status_line);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &wire_reason);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, read_header_line);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &wire);
 
   CURLcode code = curl_easy_perform(curl);
   if (code != CURLE_OK) {
@@ -89,7 +156,9 @@ Result<HttpResponse> send_http(const HttpRequest& request, const HttpLimits& lim
   }
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
   response.reason = standard_reason_phrase(response.status);
-  if (response.reason.empty()) response.reason = wire_reason;
+  if (response.reason.empty()) response.reason = wire.reason;
+  response.content_type = wire.content_type;
+  response.location = wire.location;
   return response;
 }
 

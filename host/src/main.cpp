@@ -94,7 +94,12 @@ int main(int argc, char** argv) {
   static SecretServiceStore store;
   static AppState state(resolved.config, store);
   static SystemBrowser browser;
+  static WindowFileChooser chooser;
   static Host host{state, browser, HostSettings{}};
+  host.chooser = &chooser;
+  gchar* image_cache = g_build_filename(g_get_user_cache_dir(), "tarn", "note-images", nullptr);
+  host.image_cache_dir = image_cache;
+  g_free(image_cache);
   static boost::asio::thread_pool runtime(runtime_threads);
   static CommandTable commands(host, runtime, write_diagnostic_line);
 

@@ -111,6 +111,48 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   g_bytes_unref(bytes);
 }
 
+// --- Images of notes --------------------------------------------------------------------------
+
+// tarn-image://image/?src=<address>: an image of a note, fetched by the host (note_images.h).
+constexpr const char* image_scheme = "tarn-image";
+
+struct PendingImage {
+  WebKitURISchemeRequest* request;
+  Result<NoteImage> image;
+};
+
+gboolean deliver_image(gpointer data) {
+  std::unique_ptr<PendingImage> pending(static_cast<PendingImage*>(data));
+  if (pending->image) {
+    GBytes* bytes = g_bytes_new(pending->image->bytes.data(), pending->image->bytes.size());
+    finish_with(pending->request, 200, bytes, pending->image->content_type);
+    g_bytes_unref(bytes);
+  } else {
+    GError* failure = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, pending->image.error().c_str());
+    webkit_uri_scheme_request_finish_error(pending->request, failure);
+    g_error_free(failure);
+  }
+  g_object_unref(pending->request);
+  return G_SOURCE_REMOVE;
+}
+
+void serve_image(WebKitURISchemeRequest* request, gpointer) {
+  std::string source;
+  if (GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED_QUERY, nullptr)) {
+    if (const char* query = g_uri_get_query(uri)) {
+      if (GHashTable* params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr)) {
+        if (auto* src = static_cast<const char*>(g_hash_table_lookup(params, "src"))) source = src;
+        g_hash_table_unref(params);
+      }
+    }
+    g_uri_unref(uri);
+  }
+  g_object_ref(request);
+  shell().commands->fetch_image(source, [request](Result<NoteImage> image) {
+    g_main_context_invoke(nullptr, deliver_image, new PendingImage{request, std::move(image)});
+  });
+}
+
 // --- Bridge -----------------------------------------------------------------------------------
 
 // One pending call: the reply and its JavaScript context stay referenced until it is answered.
@@ -323,7 +365,9 @@ WebKitWebContext* create_web_context(bool automation) {
 
   webkit_web_context_register_uri_scheme(context, std::string(app_scheme).c_str(), serve_asset,
                                          nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(context, image_scheme, serve_image, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, image_scheme);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(app_scheme).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
                                                               std::string(app_scheme).c_str());
@@ -349,7 +393,42 @@ WebKitUserContentManager* create_content_manager(const Config& config) {
   return content;
 }
 
+// --- File chooser -----------------------------------------------------------------------------
+
+struct PendingChoice {
+  std::function<void(std::optional<std::string>)> done;
+};
+
+void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<PendingChoice> pending(static_cast<PendingChoice*>(data));
+  std::optional<std::string> path;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+      path = name;
+      g_free(name);
+    }
+  }
+  g_object_unref(dialog);
+  pending->done(std::move(path));
+}
+
 }  // namespace
+
+void WindowFileChooser::choose(ChooserKind kind, const std::string& title,
+                               std::function<void(std::optional<std::string>)> done) {
+  GtkWindow* parent = shell().window ? GTK_WINDOW(shell().window) : nullptr;
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  if (kind == ChooserKind::image) {
+    GtkFileFilter* images = gtk_file_filter_new();
+    gtk_file_filter_set_name(images, title.c_str());
+    gtk_file_filter_add_mime_type(images, "image/*");
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), images);
+  }
+  g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), new PendingChoice{std::move(done)});
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
 
 void write_diagnostic_line(const std::string& line) {
   std::string text = line + "\n";

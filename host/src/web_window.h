@@ -8,6 +8,7 @@
 #include "app_link.h"
 #include "commands.h"
 #include "config.h"
+#include "picked_files.h"
 #include "url_opener.h"
 
 typedef struct _GtkApplication GtkApplication;
@@ -34,6 +35,13 @@ void close_main_window();
 // Hands `link` to the page as a "tarn:open-address" event: at once when the page has loaded, else
 // once it has.
 void open_in_main_window(const AppLink& link);
+
+// The GTK file chooser, over the main window. Called on the main thread.
+class WindowFileChooser : public FileChooser {
+ public:
+  void choose(ChooserKind kind, const std::string& title,
+              std::function<void(std::optional<std::string>)> done) override;
+};
 
 // Writes one diagnostic line to standard error at once.
 void write_diagnostic_line(const std::string& line);

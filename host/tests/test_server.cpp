@@ -121,8 +121,10 @@ void TestServer::serve(std::shared_ptr<tcp::socket> socket) {
   boost::system::error_code ignored;
   switch (answer.kind) {
     case Answer::Kind::respond: {
+      std::string extra;
+      for (const auto& [name, value] : answer.headers) extra += "\r\n" + name + ": " + value;
       std::string text = "HTTP/1.1 " + std::to_string(answer.status) + " " + answer.reason +
-                         "\r\nContent-Type: " + answer.content_type +
+                         "\r\nContent-Type: " + answer.content_type + extra +
                          "\r\nContent-Length: " + std::to_string(answer.body.size()) +
                          "\r\nConnection: close\r\n\r\n" + answer.body;
       asio::write(*socket, asio::buffer(text), ignored);

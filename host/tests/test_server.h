@@ -34,6 +34,7 @@ struct Answer {
   std::string reason = "OK";
   std::string content_type = "application/json";
   std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // further header lines
 
   static Answer json(int status, std::string body, std::string reason = "");
   static Answer text(int status, std::string content_type, std::string body);

@@ -99,7 +99,7 @@ function children(pid: number): number[] {
   return found;
 }
 
-function findProcess(root: number, name: string): number | null {
+export function findProcess(root: number, name: string): number | null {
   for (const pid of children(root)) {
     if (readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === name) return pid;
     const deeper = findProcess(pid, name);

@@ -64,3 +64,44 @@ export function desktopBackend(
 ): Promise<ForwardingResult> {
   return call('tarn_backend', { path, method, body });
 }
+
+/** A file chosen in the host's file chooser; `uri` is the host's reference to it. */
+export interface HostPickedFile {
+  uri: string;
+  name: string;
+  /** What the system takes the file for; empty when it cannot tell. */
+  contentType: string;
+  size: number;
+}
+
+/** Opens the host's file chooser: images only, or any file. Null when the user cancels. */
+export function desktopPickFile(
+  kind: 'image' | 'file',
+  title: string,
+): Promise<HostPickedFile | null> {
+  return call('tarn_pick_file', { kind, title });
+}
+
+export interface HostUpload {
+  /** The chooser's reference to the file. */
+  file: string;
+  /** The absolute upload address. */
+  url: string;
+  mode: 'put' | 'post';
+  /** The form's fields, in order (post). */
+  form?: [string, string][];
+  /** Headers of the PUT. */
+  headers?: Record<string, string>;
+  fileName: string;
+  contentType: string;
+}
+
+/** Sends a chosen file to a storage address; the host streams it from the disk. */
+export function desktopUpload(upload: HostUpload): Promise<ForwardingResult> {
+  return call('tarn_upload', { ...upload });
+}
+
+/** Asks the system to open a web or mail address; false when it could not. */
+export function desktopOpenExternal(url: string): Promise<boolean> {
+  return call('tarn_open_external', { url });
+}

@@ -10,8 +10,8 @@ describe('the catalogue', () => {
     expect(LANGUAGES).toEqual(['it', 'en']);
   });
 
-  it('holds 219 keys', () => {
-    expect(STRING_KEYS).toHaveLength(219);
+  it('holds 221 keys', () => {
+    expect(STRING_KEYS).toHaveLength(221);
   });
 
   it('has the same keys in the same order in both languages', () => {

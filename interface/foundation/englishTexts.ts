@@ -122,7 +122,7 @@ export const ENGLISH_TEXTS: Readonly<Record<TextKey, string>> = {
   'editor.codeBlock': 'Code block',
   'editor.outdent': 'Outdent',
   'editor.indent': 'Indent',
-  'editor.imageLibrary': 'Image from photos',
+  'editor.imageLibrary': 'Attach an image',
   'editor.camera': 'Take a photo',
   'editor.file': 'Attach a file',
   'link.label': 'LINK',
@@ -166,8 +166,8 @@ export const ENGLISH_TEXTS: Readonly<Record<TextKey, string>> = {
   'share.inviteFieldLabel': 'Name or email of the person to invite',
   'share.inviteUser': 'Invite {name}',
   'share.notifyUser': 'Send the invitation to {name}',
-  'share.removeUser': 'Remove {name}',
-  'share.permissionOf': 'Permission of {name}: {permission}',
+  'share.removeUser': "Remove {name}'s access",
+  'share.permissionOf': "Change {name}'s permission (now {permission})",
   'share.noMembers': "No invites: the note follows its collection's permissions.",
   'share.noMembersCollection': 'No invites: this collection is yours alone.',
   'share.permissionScopeNote': 'What can they do with this note?',
@@ -178,7 +178,8 @@ export const ENGLISH_TEXTS: Readonly<Record<TextKey, string>> = {
   'share.publicOn': 'Anyone with the link can read this note.',
   'share.publicOff': 'The link exists but is switched off: nobody can open it.',
   'share.publicNone': 'No public link yet. Turn it on to publish the note.',
-  'share.publicInherited': 'The note is published through the link of a note that contains it.',
+  'share.publicInherited':
+    'Published through the public link of the note that contains it: change it there.',
   'share.invite': 'Invite…',
   'share.revoke': 'Revoke',
   'share.revokeTitle': 'Revoke the link?',
@@ -212,6 +213,8 @@ export const ENGLISH_TEXTS: Readonly<Record<TextKey, string>> = {
   'attachment.scope':
     'Your session does not cover attachments. Sign out and back in to refresh it.',
   'attachment.defaultName': 'image',
+  'attachment.chooseImage': 'Choose an image to attach',
+  'attachment.chooseFile': 'Choose a file to attach',
   'space.scope':
     'I cannot set up your private space: this session cannot create collections. Sign out from the profile at the top right and sign in again; if that is not enough, ask an Outline administrator for permission to create collections.',
   'space.identity':

@@ -121,7 +121,7 @@ export const ITALIAN_TEXTS = {
   'editor.codeBlock': 'Blocco di codice',
   'editor.outdent': 'Riduci rientro',
   'editor.indent': 'Aumenta rientro',
-  'editor.imageLibrary': 'Immagine dalle foto',
+  'editor.imageLibrary': "Allega un'immagine",
   'editor.camera': 'Scatta una foto',
   'editor.file': 'Allega un file',
   'link.label': 'LINK',
@@ -165,8 +165,8 @@ export const ITALIAN_TEXTS = {
   'share.inviteFieldLabel': 'Nome o email della persona da invitare',
   'share.inviteUser': 'Invita {name}',
   'share.notifyUser': "Invia l'invito a {name}",
-  'share.removeUser': 'Rimuovi {name}',
-  'share.permissionOf': 'Permesso di {name}: {permission}',
+  'share.removeUser': "Togli l'accesso a {name}",
+  'share.permissionOf': 'Cambia il permesso di {name} (ora {permission})',
   'share.noMembers': 'Nessun invito: la nota segue i permessi della sua collection.',
   'share.noMembersCollection': 'Nessun invito: questa collection è solo tua.',
   'share.permissionScopeNote': 'Cosa può fare con questa nota?',
@@ -177,7 +177,8 @@ export const ITALIAN_TEXTS = {
   'share.publicOn': 'Chiunque abbia il link può leggere questa nota.',
   'share.publicOff': 'Il link esiste ma è spento: nessuno può aprirlo.',
   'share.publicNone': 'Ancora nessun link pubblico. Attivalo per pubblicare la nota.',
-  'share.publicInherited': 'La nota è pubblicata tramite il link di una nota che la contiene.',
+  'share.publicInherited':
+    'Pubblicata tramite il link pubblico della nota che la contiene: si cambia da lì.',
   'share.invite': 'Invita…',
   'share.revoke': 'Revoca',
   'share.revokeTitle': 'Revocare il link?',
@@ -210,6 +211,8 @@ export const ITALIAN_TEXTS = {
   'attachment.noTarget': 'Outline non ha indicato dove caricare il file.',
   'attachment.scope': 'Il tuo accesso non copre gli allegati. Esci e riaccedi per aggiornarlo.',
   'attachment.defaultName': 'immagine',
+  'attachment.chooseImage': "Scegli un'immagine da allegare",
+  'attachment.chooseFile': 'Scegli un file da allegare',
   'space.scope':
     'Non riesco a preparare il tuo spazio privato: questo accesso non può creare collection. Esci dal profilo in alto a destra e riaccedi; se non basta, chiedi a un amministratore di Outline il permesso di creare collection.',
   'space.identity':

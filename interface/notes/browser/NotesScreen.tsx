@@ -21,7 +21,10 @@ import { CollectionPickerModal } from './CollectionPickerModal';
 import { CreateMenuModal } from './CreateMenuModal';
 import { deleteNote, offerCollectionActions, offerNoteActions } from './deletions';
 import { NoteList } from './NoteList';
+import { ATTACHMENTS_SUPPORTED, DESKTOP_ATTACHMENTS } from '../attachments/desktopAttachments';
 import { NoteScreen, type NoteScreenHandle } from '../editor/NoteScreen';
+import { ShareModal } from '../sharing/ShareModal';
+import type { ShareTarget } from '../sharing/shareRules';
 import { withEmoji } from './rowText';
 import { SearchField } from './SearchField';
 import { LIST_PANE_MAX_PX, LIST_PANE_MIN_PX, LIST_PANE_SHARE, useSideBySide } from './sideBySide';
@@ -53,12 +56,16 @@ export function NotesScreen({
     openNoteId ? { id: openNoteId, collectionId: null, parentDocumentId: null } : null,
   );
   const [sheet, setSheet] = useState<Sheet>(null);
+  const [sharing, setSharing] = useState<ShareTarget | null>(null);
   const search = useRef<HTMLInputElement>(null);
   const noteScreen = useRef<NoteScreenHandle>(null);
   // Beside an open note the list is on screen too, so it keeps polling.
   const listShown = note === null || sideBySide;
 
-  const browser = useNotesBrowser({ visible: visible && listShown, busy: sheet !== null });
+  const browser = useNotesBrowser({
+    visible: visible && listShown,
+    busy: sheet !== null || sharing !== null,
+  });
   const { filter, collections, setFilter, addCollection, refresh, refreshing } = browser;
 
   const latest = useRef({ browser, space, note, sideBySide });
@@ -166,6 +173,12 @@ export function NotesScreen({
       collection,
       ownCollectionId: space.collectionId,
       removeCollection: browser.removeCollection,
+      share: (shared) =>
+        setSharing({
+          kind: 'collection',
+          id: shared.id,
+          title: withEmoji(shared.icon, shared.name),
+        }),
     });
 
   const closeNote = useCallback(() => {
@@ -318,11 +331,14 @@ export function NotesScreen({
             onClose={closeNote}
             onChanged={noteChanged}
             visible={visible}
+            onShare={setSharing}
+            attachments={ATTACHMENTS_SUPPORTED ? DESKTOP_ATTACHMENTS : undefined}
           />
         ) : sideBySide ? (
           <NoNoteOpen />
         ) : null}
       </div>
+      <ShareModal visible={sharing !== null} target={sharing} onClose={() => setSharing(null)} />
       <CreateMenuModal
         visible={sheet === 'create'}
         canCreateHere={targetId !== null}

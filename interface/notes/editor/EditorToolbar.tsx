@@ -153,6 +153,8 @@ export interface EditorToolbarProps {
   onIndent: (delta: 1 | -1) => void;
   /** Attaching a file; without it the attach items are not shown. */
   onAttach?: (source: AttachSource) => void;
+  /** The sources offered; all when absent. */
+  attachSources?: readonly AttachSource[];
   uploading: boolean;
 }
 
@@ -173,6 +175,7 @@ function sameToolbar(a: EditorToolbarProps, b: EditorToolbarProps): boolean {
     a.onKind === b.onKind &&
     a.onIndent === b.onIndent &&
     a.onAttach === b.onAttach &&
+    a.attachSources === b.attachSources &&
     a.uploading === b.uploading
   );
 }
@@ -186,10 +189,15 @@ export const EditorToolbar = memo(function EditorToolbar({
   onKind,
   onIndent,
   onAttach,
+  attachSources,
   uploading,
 }: EditorToolbarProps) {
   const palette = useTheme();
-  const items = onAttach ? TOOLBAR_ITEMS : TOOLBAR_ITEMS.filter((item) => item.kind !== 'attach');
+  const items = TOOLBAR_ITEMS.filter(
+    (item) =>
+      item.kind !== 'attach' ||
+      (onAttach !== undefined && (!attachSources || attachSources.includes(item.source!))),
+  );
 
   const press = (item: Item) => {
     if (item.kind === 'mark') onMark(item.mark);

@@ -1,52 +1,10 @@
-import { Image, Square, SquareCheck } from 'lucide-react';
+import { Square, SquareCheck } from 'lucide-react';
 import type { CSSProperties } from 'react';
-import { FONTS } from '../../foundation/fonts';
-import { t } from '../../foundation/text';
+import { AttachmentImage } from '../attachments/AttachmentImage';
 import { useTheme, type Palette } from '../../foundation/theme';
 import type { DisplayBlock } from '../format/parseMarkdown';
 import { BODY_TEXT, CODE_TEXT, headingText, LIST_INDENT, quoteRule } from './blockStyle';
 import { InlineText } from './InlineText';
-import { openableAddress } from './linkAddress';
-
-/**
- * An image line of a note, as a frame that opens the image in the system browser. Images are not
- * loaded into the page: note text is other people's content and may name any address.
- */
-function ImageFrame({ src, alt }: { src: string; alt: string }) {
-  const palette = useTheme();
-  const address = openableAddress(src);
-  const label = alt || t('attachment.image');
-  return (
-    <a
-      href={address ?? undefined}
-      target="_blank"
-      rel="noopener noreferrer"
-      role="button"
-      aria-label={label}
-      aria-disabled={address ? undefined : true}
-      onClick={(event) => {
-        event.stopPropagation();
-        if (!address) event.preventDefault();
-      }}
-      style={{
-        display: 'flex',
-        alignItems: 'center',
-        gap: 8,
-        padding: '10px 12px',
-        border: `1px solid ${palette.rule}`,
-        borderRadius: 10,
-        color: palette.subtle,
-        fontFamily: FONTS.mono,
-        fontSize: 12,
-        textDecoration: 'none',
-        cursor: address ? 'pointer' : 'default',
-      }}
-    >
-      <Image size={18} aria-hidden />
-      <span>{`${label} — ${t('attachment.openInOutline')}`}</span>
-    </a>
-  );
-}
 
 function Table({
   header,
@@ -195,7 +153,7 @@ function ShownBlock({ block, palette }: { block: DisplayBlock; palette: Palette 
         <hr style={{ margin: '18px 0', border: 'none', borderTop: `1px solid ${palette.rule}` }} />
       );
     case 'image':
-      return <ImageFrame src={block.src} alt={block.alt} />;
+      return <AttachmentImage src={block.src} alt={block.alt} />;
     case 'table':
       return <Table header={block.header} rows={block.rows} palette={palette} />;
   }

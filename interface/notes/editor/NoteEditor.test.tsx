@@ -166,7 +166,7 @@ describe('NoteEditor', () => {
     };
     const { body } = showEditor('one\n\ntwo', { attachments: flow });
     fireEvent.click(screen.getByText('one'));
-    await act(async () => fireEvent.click(toolbarButton('Image from photos')));
+    await act(async () => fireEvent.click(toolbarButton('Attach an image')));
     expect(upload).toHaveBeenCalledWith(expect.objectContaining({ name: 'a.png' }), 'doc-1');
     expect(toolbarButton('Attach a file')).toHaveProperty('disabled', true);
     await act(async () => finish({ markdown: '![a.png](/api/attachments.redirect?id=9)' }));

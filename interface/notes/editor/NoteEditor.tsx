@@ -222,6 +222,7 @@ export function NoteEditor({
         onKind={model.kind}
         onIndent={model.indent}
         onAttach={attachments ? startAttach : undefined}
+        attachSources={attachments?.sources}
         uploading={uploading}
       />
       <LinkModal

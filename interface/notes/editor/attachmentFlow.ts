@@ -15,6 +15,8 @@ export interface PickedFile {
 }
 
 export interface AttachmentFlow {
+  /** The sources offered, in the toolbar's order; all three when absent. */
+  readonly sources?: readonly AttachSource[];
   /** The picked file, or null when the user cancelled. */
   pick(source: AttachSource): Promise<PickedFile | null>;
   /** Uploads the file for the note (its document id, or null) and gives the Markdown to insert. */
