@@ -327,7 +327,7 @@ describe('a change made elsewhere before the app writes its own', () => {
     ['stores the Markdown as sent', ['--verbatim']],
     ['rewrites the Markdown it stores', []],
   ])(
-    'ends on the server and in the app with the app’s change, against a server that %s',
+    'keeps a task added elsewhere and one added in the app before its next poll, against a server that %s',
     async (_, args) => {
       await server.stop();
       server = await startServers({ autoApprove: ADA, args });
