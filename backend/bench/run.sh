@@ -34,7 +34,8 @@ trap cleanup EXIT
 # Starts a server that prints "name: value" lines and then "ready"; waits up to 10 s.
 start() {
   local out=$1; shift
-  "$@" >"$out" 2>"$out.err" &
+  : >"$out"
+  "$@" >>"$out" 2>"$out.err" &
   pids+=($!)
   for _ in $(seq 100); do
     grep -qx ready "$out" && return 0

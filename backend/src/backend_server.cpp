@@ -104,9 +104,9 @@ bool Backend::wait_until_listening(std::chrono::milliseconds limit) {
 void Backend::stop_on_signals() {
   impl_->signals.emplace(impl_->io, SIGINT, SIGTERM);
   impl_->signals->async_wait([this](beast::error_code, int) {
-    // The live threads go on until the backend is destroyed, so the sockets close first.
+    // The live sockets close here, before run() returns; their threads end with the backend.
     impl_->listener->stop();
-    impl_->live.drop_all();
+    impl_->live.stop();
     impl_->io.stop();
   });
 }

@@ -47,6 +47,7 @@ LiveThreads::LiveThreads(std::size_t count, std::chrono::milliseconds heartbeat,
 LiveThreads::~LiveThreads() { stop(); }
 
 void LiveThreads::start() {
+  if (running_.exchange(true)) return;
   for (auto& thread : threads_) {
     thread->beat();
     thread->runner = std::thread([io = &thread->io] { io->run(); });
@@ -54,6 +55,8 @@ void LiveThreads::start() {
 }
 
 void LiveThreads::stop() {
+  if (!running_.exchange(false)) return;
+  drop_all();
   for (auto& thread : threads_) thread->io.stop();
   for (auto& thread : threads_) {
     if (thread->runner.joinable()) thread->runner.join();
@@ -85,11 +88,20 @@ void LiveThreads::deliver(const Nudge& nudge) {
 }
 
 void LiveThreads::drop_all() {
-  for (auto& thread : threads_) net::post(thread->io, [hub = &thread->hub] { hub->drop_all(); });
+  // Waits until every thread has closed its sockets, so that stopping right after leaves none open.
+  for (auto& thread : threads_) {
+    std::promise<void> done;
+    net::post(thread->io, [&] {
+      thread->hub.drop_all();
+      done.set_value();
+    });
+    done.get_future().wait();
+  }
 }
 
 std::size_t LiveThreads::size() {
   std::size_t total = 0;
+  if (!running_) return total;
   for (auto& thread : threads_) {
     std::promise<std::size_t> count;
     net::post(thread->io, [&] { count.set_value(thread->hub.size()); });

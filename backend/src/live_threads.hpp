@@ -25,6 +25,7 @@ class LiveThreads {
   LiveThreads& operator=(const LiveThreads&) = delete;
 
   void start();
+  // Closes every socket, then ends the threads.
   void stop();
 
   // Takes over a connection whose upgrade request carried an accepted ticket.
@@ -32,6 +33,7 @@ class LiveThreads {
              boost::beast::http::request<boost::beast::http::empty_body> upgrade);
   // "ch" to the sockets of the nudge's audience, on every thread.
   void deliver(const Nudge& nudge);
+  // Closes every socket; waits until each thread has done so. Only while the threads run.
   void drop_all();
   // The number of open sockets (asks each thread and waits for the answers).
   std::size_t size();
@@ -43,6 +45,7 @@ class LiveThreads {
   std::chrono::milliseconds period_;
   std::vector<std::unique_ptr<Thread>> threads_;
   std::atomic<std::size_t> next_{0};
+  std::atomic<bool> running_{false};
 };
 
 }  // namespace backend

@@ -5,6 +5,7 @@ import { outboxEntry } from '../foundation/testSupport/outbox';
 import { t } from '../foundation/text';
 import { restorePageVisibility } from '../foundation/testSupport/pageVisibility';
 import { isClaimed } from '../sync/claims';
+import { announceNudge } from '../sync/liveChannel';
 import { cacheDocument, cachedDocument, pendingWrite, queueWrite } from '../sync/offlineStore';
 import { syncState } from '../sync/syncState';
 import { remoteEditor } from './remoteEditors';
@@ -469,6 +470,19 @@ describe('polling', () => {
     await advance(POLL_MS);
     expect(shownText()).toContain('c changed');
     expect(taskWithText(current().doc!, 'a')).toBe(rowA);
+  });
+
+  it('polls at once on a live nudge about documents, and not on one about collections', async () => {
+    const { document, shownText } = await opened();
+    host.outline.document(document.id)!.text = START.replace('- [ ] c', '- [ ] c changed');
+    // The first nudge comes less than a second after the load, so it waits out that second.
+    act(() => announceNudge('collections'));
+    await advance(1000);
+    expect(fetchCount()).toBe(1);
+    act(() => announceNudge('documents'));
+    await advance(1000);
+    expect(fetchCount()).toBe(2);
+    expect(shownText()).toContain('c changed');
   });
 
   it('keeps the same document value when the server has nothing new', async () => {

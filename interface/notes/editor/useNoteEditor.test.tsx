@@ -2,6 +2,7 @@ import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NETWORK_DOWN, type FakeDocument } from '../../foundation/testSupport/fakeHost';
 import { isClaimed } from '../../sync/claims';
+import { announceNudge } from '../../sync/liveChannel';
 import { cacheDocument, cachedDocument, pendingWrite, queueWrite } from '../../sync/offlineStore';
 import { closeNote } from './closeNote';
 import { REMOTE_QUIET_MS, SAVE_DEBOUNCE_MS } from './noteEditorController';
@@ -544,6 +545,18 @@ describe('polling', () => {
     act(() => current().setText('mine'));
     await advance(SAVE_DEBOUNCE_MS);
     expect(current().status).toBe('synced');
+  });
+
+  it('polls at once on a live nudge about documents, and not on one about collections', async () => {
+    const { document, current } = await opened();
+    changeElsewhere(document, { text: 'theirs' });
+    act(() => announceNudge('collections'));
+    await advance(1000);
+    expect(fetchCount()).toBe(1);
+    act(() => announceNudge('documents'));
+    await advance(1000);
+    expect(fetchCount()).toBe(2);
+    expect(current()).toMatchObject({ text: 'theirs', status: 'synced' });
   });
 
   it('applies a change made elsewhere only once the last edit is 15 s old', async () => {

@@ -5,6 +5,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { writeOnServer } from '../devserver';
 import { shownTasks, syncStatus, type ShownTask } from './appScreen';
+import { noteStatus, noteTitle, shownBlocks } from './noteScreen';
+import { apiData, noteRow, openNotesTab, titlesOf } from './notesTab';
 import {
   ADA,
   endTest,
@@ -20,6 +22,8 @@ const BRUNO = 'bruno@example.com';
 // Bruno Verdi of the devserver's demo seed, in Ada's team.
 const BRUNO_ID = '5eed0000-0000-4000-8000-000000000102';
 const SOCKET_OPEN = `[backend] live socket of `;
+/** The demo seed's team collection, which Ada and Bruno can both edit. */
+const WELCOME = '5eed0000-0000-4000-8000-000000001001';
 
 let server: Servers;
 let app: TarnApp | null = null;
@@ -86,5 +90,33 @@ describe('live updates', () => {
     await expect
       .poll(() => shownTasks(tarn), { timeout: 2000, interval: 50 })
       .toEqual([open('from Bruno'), open('while away'), open('back again')]);
+  });
+
+  it('bring another user’s new note to the notes tab, and their change to the open note, at once', async () => {
+    const tarn = await startTarn(server);
+    app = tarn;
+    await signIn(tarn);
+    await openNotesTab(tarn);
+    await waitForSockets(1, 15_000);
+
+    const bruno = await server.mintToken(BRUNO);
+    const { id } = await apiData(server, bruno, 'documents.create', {
+      title: 'Rota',
+      text: 'Monday: Ada',
+      collectionId: WELCOME,
+      publish: true,
+    });
+    await expect.poll(() => titlesOf(tarn), { timeout: 2000, interval: 50 }).toContain('Rota');
+
+    await (await noteRow(tarn, 'Rota')).click();
+    await expect.poll(() => noteTitle(tarn)).toBe('Rota');
+    await expect.poll(() => noteStatus(tarn)).toBe('synced');
+    await writeOnServer(server, bruno, id, 'Monday: Bruno');
+    await expect
+      .poll(async () => (await shownBlocks(tarn)).map((block) => block.text), {
+        timeout: 2000,
+        interval: 50,
+      })
+      .toEqual(['Monday: Bruno']);
   });
 });
