@@ -8,6 +8,7 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { startDevserver, type Devserver } from '../tests/devserver';
 import { benchLine } from './benchLine';
+import { median } from './measure';
 import {
   LIST_SHOWN_MARK,
   apiCall,
@@ -189,9 +190,6 @@ async function startTarn(tarn: string, env: NodeJS.ProcessEnv) {
   const { shownMs } = await pageTimes(driven.session, LIST_SHOWN_MARK);
   return { driven, startMs: shownMs! - driven.startedMs };
 }
-
-const median = (values: number[]) =>
-  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
 export async function main(): Promise<void> {
   const [secondsText, tarn] = process.argv.slice(3);
