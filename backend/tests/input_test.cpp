@@ -59,6 +59,12 @@ TEST_F(Input, AClientThatWaitsToSendItsBodyIsToldToGoOn) {
       "Connection: close\r\n\r\n{}");
   EXPECT_EQ(answers.rfind("HTTP/1.1 100 Continue\r\n", 0), 0u) << answers;
   EXPECT_NE(answers.find("HTTP/1.1 401"), std::string::npos) << answers;
+
+  // One that announces too large a body is refused instead of being asked for it.
+  const std::string refused = backend_client().raw(
+      "POST /tarn/shares/info HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 1000000\r\n\r\n");
+  EXPECT_EQ(refused.rfind("HTTP/1.1 413", 0), 0u) << refused;
+  EXPECT_EQ(refused.find("100 Continue"), std::string::npos) << refused;
 }
 
 TEST_F(Input, ConnectionsAreKeptForSeveralRequests) {
