@@ -423,15 +423,16 @@ export class NoteEditorController {
       try {
         outcome = await this.send(version);
       } catch (failure) {
+        this.serverTrouble = isServerTrouble(failure);
+        // The write may have reached the server with only its answer lost (or a proxy's 5xx put
+        // in its place): the next save looks at the server's copy before writing, rather than
+        // writing twice.
+        if (failure instanceof NetworkError || this.serverTrouble) this.lastCheck = 0;
         if (failure instanceof NetworkError && this.documentId) {
-          // The write may have reached the server with only its answer lost: the next save
-          // looks at the server's copy before writing, rather than writing twice.
-          this.lastCheck = 0;
           this.update({ status: 'offline', error: null });
           void refreshSyncState();
           return 'offline';
         }
-        this.serverTrouble = isServerTrouble(failure);
         this.update({ status: 'error', error: failureText(failure) });
         return 'error';
       } finally {

@@ -70,14 +70,18 @@ function rewriteOnStore(rewrite: (text: string) => string) {
   };
 }
 
-/** The next call of `method` is carried out, but its answer is lost on the way back. */
-function loseNextAnswer(method: string) {
+/**
+ * The next call of `method` is carried out, but its answer is lost on the way back: the
+ * connection is cut, or a proxy puts a 5xx of its own in its place.
+ */
+function loseNextAnswer(method: string, proxyStatus?: number) {
   const answer = host.outline.answer.bind(host.outline);
   let lost = false;
   host.outline.answer = async (called, body) => {
     const result = await answer(called, body);
     if (called !== method || lost) return result;
     lost = true;
+    if (proxyStatus) return { status: proxyStatus, body: '<html>Bad Gateway</html>' };
     throw 'transfer closed with 120 bytes remaining to read';
   };
 }
@@ -382,6 +386,19 @@ describe('editing and saving', () => {
     await advance(POLL_MS);
     expect(current()).toMatchObject({ status: 'synced', error: null });
     expect(updates()).toEqual([{ title: 'Groceries', text: 'sent once' }]);
+    expect(await pendingWrite(document.id)).toBeNull();
+  });
+
+  it('after a 502 in place of the answer, finds its text on the server and does not write it again', async () => {
+    const { document, current } = await opened();
+    loseNextAnswer('documents.update', 502);
+    act(() => current().setText('landed before the proxy failed'));
+    await advance(SAVE_DEBOUNCE_MS);
+    expect(current().status).toBe('error');
+    expect(document.text).toBe('landed before the proxy failed');
+    await advance(POLL_MS * 2);
+    expect(current()).toMatchObject({ status: 'synced', error: null });
+    expect(updates()).toEqual([{ title: 'Groceries', text: 'landed before the proxy failed' }]);
     expect(await pendingWrite(document.id)).toBeNull();
   });
 
