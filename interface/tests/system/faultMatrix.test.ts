@@ -184,7 +184,11 @@ describe.each([
         collectionId: WELCOME,
         publish: true,
       });
+      // The previous case left its note open: back to the list, which is told to look for the
+      // new note as a live message would.
+      if ((await noteStatus(app)) !== null) await press(app, 'button', 'Back to notes');
       await openNotesTab(app);
+      await nudgePoll(app);
       await (await noteRow(app, title)).click();
       await expect.poll(() => noteTitle(app)).toBe(title);
       await expect.poll(() => noteStatus(app)).toBe('synced');
@@ -235,6 +239,8 @@ describe.each([
     }
 
     await fault.end(server, app);
+    // Expiring tokens expires the test's own too: it reads the server with a fresh one.
+    token = await server.mintToken(ADA);
     // What a live message from the backend would do: bring the next poll forward.
     await expect
       .poll(
