@@ -111,12 +111,40 @@ const FAULTS: Fault[] = [
   },
 ];
 
-/** What the user sees of the fault: the badge, or the sign-in screen with its reason. */
-async function shownState(tarn: TarnApp, badge: () => Promise<string | null>) {
+/**
+ * What the user sees of the fault: the sign-in screen with its reason, the badge state the fault
+ * calls for if the badge took it since the edit, or else the badge's state now.
+ */
+async function shownState(tarn: TarnApp, badge: () => Promise<string | null>, wanted: string) {
   const text = await tarn.execute<string>('return document.body.innerText;');
   if (text.includes(EXPIRED)) return 'signed out';
+  if ((await recordedBadges(tarn)).includes(wanted)) return wanted;
   return badge();
 }
+
+/**
+ * Starts recording every state the badge found by `selector` takes from now on: a fault that
+ * passes quickly (a cut answer, caught up on by the next live nudge) may show its state for less
+ * than a look through the driver takes.
+ */
+async function recordBadges(tarn: TarnApp, selector: string): Promise<void> {
+  await tarn.execute(`
+    const selector = ${JSON.stringify(selector)};
+    const read = () => document.querySelector(selector)?.getAttribute('data-status') ?? null;
+    window.__faultBadges?.observer.disconnect();
+    const seen = [read()];
+    const observer = new MutationObserver(() => {
+      const now = read();
+      if (now !== seen[seen.length - 1]) seen.push(now);
+    });
+    observer.observe(document, { subtree: true, childList: true, attributes: true,
+      attributeFilter: ['data-status'] });
+    window.__faultBadges = { observer, seen };`);
+}
+
+/** The badge states recorded since `recordBadges`. */
+const recordedBadges = (tarn: TarnApp) =>
+  tarn.execute<(string | null)[]>('return window.__faultBadges?.seen ?? [];');
 
 /** A slug for texts typed in a case: letters only, so Outline stores them as typed. */
 const slug = (name: string) => name.replace(/[^a-z0-9]+/gi, ' ').trim();
@@ -170,6 +198,7 @@ describe.each([
     },
     shownExpected: (name: string) => `before ${name}\ntyped during ${name}`,
     badge: (app: TarnApp) => syncStatus(app),
+    badgeSelector: '[data-status]',
     async reopen(app: TarnApp) {
       await expect.poll(() => syncStatus(app)).toBe('synced');
     },
@@ -204,6 +233,7 @@ describe.each([
     },
     shownExpected: (name: string) => `Before ${name} and during ${name}`,
     badge: (app: TarnApp) => noteStatus(app),
+    badgeSelector: '[data-tab="notes"] [data-note-screen] [data-status]',
     async reopen(app: TarnApp, name: string) {
       // After signing in again the app starts on the to-do list: the note is opened anew.
       if ((await noteStatus(app)) === null) {
@@ -230,9 +260,10 @@ describe.each([
     const writesBefore = await server.writesOf(id);
 
     await fault.begin(server);
+    await recordBadges(app, screen.badgeSelector);
     await screen.edit(app, name);
     await expect
-      .poll(() => shownState(app, () => screen.badge(app)), { timeout: 20_000 })
+      .poll(() => shownState(app, () => screen.badge(app), fault.badge), { timeout: 20_000 })
       .toBe(fault.badge);
     if (fault.badge !== 'signed out') {
       expect(await screen.shown(app)).toBe(screen.shownExpected(name));
