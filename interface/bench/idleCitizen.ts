@@ -113,21 +113,36 @@ async function openNotesTab(session: Driven['session']) {
   );
 }
 
+/**
+ * Clicks the element found by `css`, finding it again when the list re-rendered it between the
+ * look and the click (a poll's answer, the virtual list paging).
+ */
+async function clickFresh(session: Driven['session'], css: string, what: string) {
+  await waitFor(async () => {
+    const [found] = await session.findElements({ css });
+    if (!found) return false;
+    try {
+      await found.click();
+      return true;
+    } catch (failure) {
+      if ((failure as Error).name === 'StaleElementReferenceError') return false;
+      throw failure;
+    }
+  }, what);
+}
+
 async function openAndClose(session: Driven['session'], title: string) {
-  const row = await waitFor(async () => {
-    const [found] = await session.findElements({
-      css: `[data-tab="notes"] [data-note-id][aria-label="${title}"]`,
-    });
-    return found;
-  }, `the row of ${title}`);
-  await row.click();
+  await clickFresh(
+    session,
+    `[data-tab="notes"] [data-note-id][aria-label="${title}"]`,
+    `the row of ${title}`,
+  );
   await waitFor(
     async () =>
       (await session.findElements({ css: '[data-note-screen] [data-status="synced"]' })).length > 0,
     `${title} open`,
   );
-  const [back] = await session.findElements({ css: '[data-note-screen] header button' });
-  await back!.click();
+  await clickFresh(session, '[data-note-screen] header button', `${title}'s back button`);
   await waitFor(
     async () => (await session.findElements({ css: '[data-note-screen]' })).length === 0,
     `${title} closed`,
