@@ -93,7 +93,8 @@ TEST_F(Faults, WritesCountOnlySuccessfulUpdates) {
   EXPECT_EQ(client().api("documents.update", {{"id", kGroceries}, {"text", "a"}}, ada()).status, 500);
   EXPECT_EQ(client().api("documents.update", {{"id", kGroceries}, {"text", "b"}}, ada()).status, 200);
   EXPECT_EQ(client().api("documents.update", {{"id", kGroceries}, {"text", "c"}}, ada()).status, 200);
-  EXPECT_EQ(client().api("documents.update", {{"id", "no-such-document"}, {"text", "d"}}, ada()).status, 403);
+  const std::string missing = "5eed0000-0000-4000-8000-00000000ffff";
+  EXPECT_EQ(client().api("documents.update", {{"id", missing}, {"text", "d"}}, ada()).status, 403);
   const Reply writes = client().admin("writes", nullptr, server().admin_token(), "GET");
   EXPECT_EQ(writes.json()["writes"], Json({{kGroceries, 2}}));
 }
