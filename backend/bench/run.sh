@@ -71,3 +71,12 @@ node -e '
   console.log(`delivery to the last "ch", ${r.sockets} sockets: p50 ${ms(r.all_sockets_ms.p50)}, p99 ${ms(r.all_sockets_ms.p99)} (goal p99 under 100 ms: ${(r.all_sockets_ms.p99 / 100).toFixed(2)}x of it)`);
   console.log(`the same with 1 socket (baseline): p50 ${ms(r.one_socket_ms.p50)}, p99 ${ms(r.one_socket_ms.p99)}; ${r.sockets} sockets take ${(r.all_sockets_ms.p50 / r.one_socket_ms.p50).toFixed(1)}x at p50`);
 ' "$report"
+node -e '
+  const r = JSON.parse(process.argv[1]);
+  const line = (row) => console.log("BENCH " + JSON.stringify({ bench: "backend sockets", ...row }));
+  line({ what: "memory per live socket", figure: r.kib_per_socket.toFixed(1) + " KiB", baseline: "goal 20 KiB",
+         ratio: r.kib_per_socket / 20, goal: "at most 1", met: r.kib_per_socket <= 20 });
+  line({ what: `delivery to the last of ${r.sockets} sockets, p99`, figure: r.all_sockets_ms.p99.toFixed(1) + " ms",
+         baseline: "one socket p99 " + r.one_socket_ms.p99.toFixed(1) + " ms",
+         ratio: r.all_sockets_ms.p99 / r.one_socket_ms.p99, goal: "figure under 100 ms", met: r.all_sockets_ms.p99 < 100 });
+' "$report"

@@ -51,3 +51,11 @@ for row in "GET /_health:$baseline" "documents.info:$info" "documents.update:$up
   value=${row#*:}
   awk -v n="$name" -v v="$value" -v b="$baseline" 'BEGIN { printf "%-20s %12.0f %9.2fx\n", n, v, v / b }'
 done
+# The lines scripts/bench.sh gathers into its table: the goal is 2,000 requests/s on one core.
+for row in "documents.info:$info" "documents.update:$update"; do
+  name=${row%%:*}
+  value=${row#*:}
+  awk -v n="$name" -v v="$value" -v b="$baseline" 'BEGIN {
+    printf "BENCH {\"bench\":\"devserver\",\"what\":\"%s, requests/s on one core\",\"figure\":\"%.0f\",\"baseline\":\"GET /_health %.0f\",\"ratio\":%.3f,\"goal\":\"figure above 2000\",\"met\":%s}\n", n, v, b, v / b, (v > 2000 ? "true" : "false")
+  }'
+done

@@ -80,6 +80,13 @@ const std::map<std::string, AdminHandler>& admin_routes() {
          app.faults().drop(method_of(p), times_of(p));
          return admin_ok();
        }},
+      {"POST /__admin/faults/cut", [](App& app, OAuthServer&, const Params& p) {
+         app.faults().cut(method_of(p), times_of(p));
+         return admin_ok();
+       }},
+      {"GET /__admin/writes", [](App& app, OAuthServer&, const Params&) {
+         return admin_ok({{"writes", app.document_writes()}});
+       }},
       {"POST /__admin/faults/latency", [](App& app, OAuthServer&, const Params& p) {
          if (!p.has("ms")) throw validation_error("ms: Required");
          const int ms = static_cast<int>(*p.integer("ms", 0, 600000));

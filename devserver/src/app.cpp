@@ -69,7 +69,11 @@ FaultDecision App::faults_for(const HttpRequest& request) {
 HttpResponse App::handle(const HttpRequest& request) {
   const std::string& path = request.path;
   if (path.rfind("/__admin/", 0) == 0) return handle_admin(*this, *oauth_, request);
-  if (path.rfind("/api/", 0) == 0) return api_->handle(request);
+  if (path.rfind("/api/", 0) == 0) {
+    HttpResponse response = api_->handle(request);
+    count_write(request, response);
+    return response;
+  }
   if (path == "/oauth/authorize") {
     if (request.method == "GET") return oauth_->authorize_page(request);
     if (request.method == "POST") return oauth_->authorize_decision(request);
@@ -85,6 +89,16 @@ HttpResponse App::handle(const HttpRequest& request) {
     return HttpResponse::text(200, "text/html; charset=utf-8", kIndexPage);
   }
   return api_error_response(404, "not_found", "Resource not found");
+}
+
+void App::count_write(const HttpRequest& request, const HttpResponse& response) {
+  if (request.path != "/api/documents.update" || response.status != 200) return;
+  const Json answer = Json::parse(response.body, nullptr, false);
+  if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_object()) return;
+  const Json& id = answer["data"]["id"];
+  if (!id.is_string()) return;
+  Json& count = document_writes_[id.get<std::string>()];
+  count = count.is_number() ? count.get<int>() + 1 : 1;
 }
 
 }  // namespace devserver

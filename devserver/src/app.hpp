@@ -51,8 +51,12 @@ class App {
   // The fault rules that apply to this request (none for admin and unknown paths).
   FaultDecision faults_for(const HttpRequest& request);
   HttpResponse handle(const HttpRequest& request);
+  // documents.update calls that succeeded, by document id: how tests see a write sent twice.
+  const Json& document_writes() const { return document_writes_; }
 
  private:
+  void count_write(const HttpRequest& request, const HttpResponse& response);
+
   Options options_;
   std::string base_url_;
   std::string admin_token_;
@@ -70,6 +74,7 @@ class App {
   std::vector<PendingEvent> pending_;
   std::unique_ptr<ApiRouter> api_;
   std::unique_ptr<OAuthServer> oauth_;
+  Json document_writes_ = Json::object();
 };
 
 }  // namespace devserver

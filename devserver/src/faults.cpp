@@ -30,6 +30,14 @@ FaultDecision Faults::decide(const std::string& key, bool offline_applies) {
       }
       return decision;
     }
+    if (rule.cut) {
+      decision.action = FaultDecision::Action::cut;
+      if (rule.cut_remaining && --*rule.cut_remaining <= 0) {
+        rule.cut = false;
+        rule.cut_remaining.reset();
+      }
+      return decision;
+    }
     if (rule.forced) {
       decision.action = FaultDecision::Action::answer;
       decision.answer = *rule.forced;
@@ -53,6 +61,12 @@ void Faults::drop(const std::string& key, std::optional<int> times) {
   Rule& rule = rules_[key];
   rule.drop = true;
   rule.drop_remaining = times;
+}
+
+void Faults::cut(const std::string& key, std::optional<int> times) {
+  Rule& rule = rules_[key];
+  rule.cut = true;
+  rule.cut_remaining = times;
 }
 
 void Faults::latency(const std::optional<std::string>& key, int ms) {
@@ -84,6 +98,7 @@ Json Faults::describe() const {
                         {"times", rule.forced_remaining ? Json(*rule.forced_remaining) : Json(nullptr)}};
     }
     if (rule.drop) entry["drop"] = {{"times", rule.drop_remaining ? Json(*rule.drop_remaining) : Json(nullptr)}};
+    if (rule.cut) entry["cut"] = {{"times", rule.cut_remaining ? Json(*rule.cut_remaining) : Json(nullptr)}};
     if (rule.latency_ms) entry["latencyMs"] = rule.latency_ms;
     if (!entry.empty()) methods[key] = entry;
   }

@@ -1,5 +1,5 @@
 // Fault injection state, set through /__admin/ by reliability tests: forced answers, dropped
-// connections and added latency per method, and an "offline" switch for the whole API.
+// connections, answers cut off halfway and added latency per method, and an "offline" switch for the whole API.
 // Methods are keyed as the path after /api/ ("documents.update") or "oauth/token",
 // "oauth/revoke", "oauth/authorize"; the key "*" matches every method.
 #pragma once
@@ -19,7 +19,8 @@ struct CannedAnswer {
 };
 
 struct FaultDecision {
-  enum class Action { proceed, drop, answer };
+  // cut: handle the request, then send the first half of the answer and close.
+  enum class Action { proceed, drop, answer, cut };
   int latency_ms = 0;
   Action action = Action::proceed;
   CannedAnswer answer;
@@ -33,6 +34,7 @@ class Faults {
 
   void force(const std::string& key, CannedAnswer answer, std::optional<int> times);
   void drop(const std::string& key, std::optional<int> times);
+  void cut(const std::string& key, std::optional<int> times);
   void latency(const std::optional<std::string>& key, int ms);  // no key: every request
   void go_offline(std::optional<CannedAnswer> answer);           // no answer: drop the connection
   void go_online() { offline_ = false; }
@@ -46,6 +48,8 @@ class Faults {
     std::optional<int> forced_remaining;  // nullopt: until cleared
     bool drop = false;
     std::optional<int> drop_remaining;
+    bool cut = false;
+    std::optional<int> cut_remaining;
     int latency_ms = 0;
   };
   std::map<std::string, Rule> rules_;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 namespace devserver {
@@ -151,7 +152,27 @@ class Session : public std::enable_shared_from_this<Session> {
       response = api_error_response(500, "internal_error", "Internal error");
     }
     if (response.drop_connection) return close();
+    if (decision.action == FaultDecision::Action::cut) return write_half(std::move(response));
     do_write(std::move(response));
+  }
+
+  // The answer's head and the first half of its body, then the connection closes: a client
+  // whose request was carried out sees the connection lost in the middle of the answer.
+  void write_half(HttpResponse response) {
+    http::response<http::string_body> message;
+    message.version(version_);
+    message.result(static_cast<http::status>(response.status));
+    for (auto& [name, value] : response.headers) message.insert(name, value);
+    message.body() = std::move(response.body);
+    message.prepare_payload();
+    std::ostringstream whole;
+    whole << message;
+    const std::string text = whole.str();
+    const std::size_t head = text.size() - message.body().size();
+    auto half = std::make_shared<std::string>(text.substr(0, head + message.body().size() / 2));
+    stream_.expires_after(kWriteTimeout);
+    net::async_write(stream_, net::buffer(*half),
+                     [self = shared_from_this(), half](beast::error_code, std::size_t) { self->close(); });
   }
 
   void do_write(HttpResponse response) {

@@ -66,6 +66,39 @@ TEST_F(Faults, DropClosesWithoutAnAnswer) {
   EXPECT_EQ(info_status(), 200);
 }
 
+TEST_F(Faults, CutCarriesTheRequestOutAndLosesTheAnswerHalfway) {
+  admin("faults/cut", {{"method", "documents.update"}, {"times", 1}});
+  const std::string head = "POST /api/documents.update HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+  const std::string body = Json{{"id", kGroceries}, {"text", "cut short"}}.dump();
+  const std::string answer = client().raw(head + "Authorization: Bearer " + ada() + "\r\nContent-Length: " +
+                                          std::to_string(body.size()) + "\r\n\r\n" + body);
+  ASSERT_NE(answer.find("HTTP/1.1 200"), std::string::npos);
+  const std::size_t length_at = answer.find("Content-Length: ");
+  ASSERT_NE(length_at, std::string::npos);
+  const std::size_t promised = std::stoul(answer.substr(length_at + 16));
+  const std::size_t received = answer.size() - (answer.find("\r\n\r\n") + 4);
+  EXPECT_GT(received, 0u);
+  EXPECT_LT(received, promised);
+  // The write itself happened, and counts as one.
+  const Reply info = client().api("documents.info", {{"id", kGroceries}}, ada());
+  EXPECT_EQ(info.json()["data"]["text"], "cut short");
+  const Reply writes = client().admin("writes", nullptr, server().admin_token(), "GET");
+  EXPECT_EQ(writes.json()["writes"][kGroceries], 1);
+  // The next call is answered whole.
+  EXPECT_EQ(client().api("documents.update", {{"id", kGroceries}, {"text", "whole"}}, ada()).status, 200);
+}
+
+TEST_F(Faults, WritesCountOnlySuccessfulUpdates) {
+  admin("faults/force", {{"method", "documents.update"}, {"status", 500}, {"times", 1}});
+  EXPECT_EQ(client().api("documents.update", {{"id", kGroceries}, {"text", "a"}}, ada()).status, 500);
+  EXPECT_EQ(client().api("documents.update", {{"id", kGroceries}, {"text", "b"}}, ada()).status, 200);
+  EXPECT_EQ(client().api("documents.update", {{"id", kGroceries}, {"text", "c"}}, ada()).status, 200);
+  const std::string missing = "5eed0000-0000-4000-8000-00000000ffff";
+  EXPECT_EQ(client().api("documents.update", {{"id", missing}, {"text", "d"}}, ada()).status, 403);
+  const Reply writes = client().admin("writes", nullptr, server().admin_token(), "GET");
+  EXPECT_EQ(writes.json()["writes"], Json({{kGroceries, 2}}));
+}
+
 TEST_F(Faults, OfflineDropsApiAndTokenRequestsUntilOnline) {
   const Json pair = server().tokens("ada@example.com");
   admin("faults/offline");

@@ -81,3 +81,21 @@ console.log(
 console.log(
   `memory (PSS, all processes): tarn ${(summary.tarn.memoryKb / 1024).toFixed(1)} MiB, bare window ${(summary.bare.memoryKb / 1024).toFixed(1)} MiB, ratio ${ratio('memoryKb')}x`,
 );
+// The lines scripts/bench.sh gathers into its table.
+for (const [key, what, unit, scale] of [
+  ['loadedMs', 'start to [page:Finished]', 'ms', 1],
+  ['memoryKb', 'memory after start (PSS, all processes)', 'MiB', 1024],
+]) {
+  const value = summary.tarn[key] / summary.bare[key];
+  console.log(
+    `BENCH ${JSON.stringify({
+      bench: 'start and memory',
+      what,
+      figure: `${(summary.tarn[key] / scale).toFixed(1)} ${unit}`,
+      baseline: `bare window ${(summary.bare[key] / scale).toFixed(1)} ${unit}`,
+      ratio: value,
+      goal: 'at most 1.25',
+      met: value <= 1.25,
+    })}`,
+  );
+}

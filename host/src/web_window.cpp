@@ -363,6 +363,14 @@ WebKitWebContext* create_web_context(bool automation) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 
+  // WebKit's cache model, chosen by $TARN_WEBKIT_CACHE_MODEL for measuring (host/bench and
+  // interface/bench/idleCitizen.sh compare them); without it, WebKit's own default.
+  if (const char* model = g_getenv("TARN_WEBKIT_CACHE_MODEL")) {
+    const std::string name = model;
+    if (name == "document-viewer") webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    if (name == "document-browser") webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    if (name == "web-browser") webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
+  }
   webkit_web_context_register_uri_scheme(context, std::string(app_scheme).c_str(), serve_asset,
                                          nullptr, nullptr);
   webkit_web_context_register_uri_scheme(context, image_scheme, serve_image, nullptr, nullptr);

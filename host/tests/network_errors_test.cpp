@@ -107,6 +107,25 @@ std::string tls_to_plain_server() {
   return text;
 }
 
+// A server that starts its answer and closes the connection halfway through the body.
+std::string cut_answer() {
+  asio::io_context io;
+  tcp::acceptor server(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  std::thread answer([&] {
+    tcp::socket peer(io);
+    server.accept(peer);
+    std::array<char, 4096> request;
+    boost::system::error_code ec;
+    peer.read_some(asio::buffer(request), ec);
+    const std::string half = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"ok\":";
+    asio::write(peer, asio::buffer(half), ec);
+    peer.close(ec);
+  });
+  std::string text = api_failure("http://127.0.0.1:" + std::to_string(server.local_endpoint().port()));
+  answer.join();
+  return text;
+}
+
 const std::map<std::string, std::function<std::string()>>& producers() {
   static const std::map<std::string, std::function<std::string()>> table = {
       {"connection refused", refused},
@@ -116,6 +135,7 @@ const std::map<std::string, std::function<std::string()>>& producers() {
       {"stalled connection", [] { return against(Answer::Kind::never); }},
       {"connection reset", [] { return against(Answer::Kind::reset); }},
       {"closed without answer", [] { return against(Answer::Kind::close); }},
+      {"answer cut off", cut_answer},
       {"TLS failure", tls_to_plain_server},
   };
   return table;
@@ -153,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Real, NetworkFailure,
                          ::testing::Values("connection refused", "host not resolved",
                                            "name resolution timed out", "connect time-out",
                                            "stalled connection", "connection reset",
-                                           "closed without answer", "TLS failure"),
+                                           "closed without answer", "answer cut off",
+                                           "TLS failure"),
                          [](const auto& info) {
                            std::string name = info.param;
                            std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');

@@ -132,6 +132,8 @@ export interface DrivenStart {
 export interface Driven {
   session: WebDriver;
   startedMs: number;
+  /** The program's process id. */
+  pid: number;
   /** Ends the session and the driver; the device storage gets time to reach the disk first. */
   close(): Promise<void>;
 }
@@ -174,6 +176,7 @@ export async function startDriven({
     return {
       session,
       startedMs: processStartMs(pid),
+      pid,
       close: async () => {
         await pause(1500);
         await session.quit().catch(() => undefined);

@@ -32,6 +32,7 @@ import {
 } from './drivenApp';
 import { median } from './measure';
 import { startDevserver, type Devserver } from '../tests/devserver';
+import { benchLine } from './benchLine';
 
 // After the module: run.mjs takes the argument before these.
 const [runs, tarn] = process.argv.slice(3) as [string, string];
@@ -303,6 +304,15 @@ function report(small: Size, large: Size): void {
       `${large.tasks} tasks ${ms(shownLarge)} (${ratio.toFixed(2)}x; goal at most 1.5x: ` +
       `${met(ratio <= 1.5)})`,
   );
+  benchLine({
+    bench: 'list interactions',
+    what: `start to the list shown, ${large.tasks} tasks`,
+    figure: ms(shownLarge),
+    baseline: `${small.tasks} tasks ${ms(shownSmall)}`,
+    ratio,
+    goal: 'at most 1.5',
+    met: ratio <= 1.5,
+  });
   for (const [name, goal] of Object.entries(GOALS_MS)) {
     const a = small.inputs.get(name)!;
     const b = large.inputs.get(name)!;
@@ -311,6 +321,15 @@ function report(small: Size, large: Size): void {
         `${large.tasks} tasks ${ms(median(b))} (p95 ${ms(p95(b))}); ` +
         `goal at most ${goal} ms at the median: ${met(median(b) <= goal)}`,
     );
+    benchLine({
+      bench: 'list interactions',
+      what: `${name} to the next frame, ${large.tasks} tasks (median)`,
+      figure: ms(median(b)),
+      baseline: `${small.tasks} tasks ${ms(median(a))}`,
+      ratio: median(b) / median(a),
+      goal: `figure at most ${goal} ms`,
+      met: median(b) <= goal,
+    });
   }
 }
 

@@ -26,6 +26,7 @@ import {
 } from './drivenApp';
 import { median } from './measure';
 import { startDevserver } from '../tests/devserver';
+import { benchLine } from './benchLine';
 
 // After the module: run.mjs takes the argument before these.
 const [runs, tarn, bare, dist] = process.argv.slice(3) as [string, string, string, string];
@@ -142,6 +143,15 @@ export async function main(): Promise<void> {
         `${ms(tarnShown)} (${ratio(tarnShown, bareDrivenLoaded)} the bare window's page load ` +
         `under the driver; ${ratio(tarnShown, bareLoaded)} its direct start)`,
     );
+    benchLine({
+      bench: 'first list frame',
+      what: 'start to the to-do list shown from the device copy',
+      figure: ms(tarnShown),
+      baseline: `bare window's page load under the driver ${ms(bareDrivenLoaded)}`,
+      ratio: tarnShown / bareDrivenLoaded,
+      goal: 'at most 1.3',
+      met: tarnShown / bareDrivenLoaded <= 1.3,
+    });
   } finally {
     await server.stop();
   }

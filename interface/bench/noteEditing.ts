@@ -25,6 +25,7 @@ import {
   withTarn,
 } from './drivenApp';
 import { median } from './measure';
+import { benchLine } from './benchLine';
 
 const [runs, keys, tarn] = process.argv.slice(3) as [string, string, string];
 
@@ -276,6 +277,25 @@ export async function main(): Promise<void> {
       `ratios: median ${(median(typing.note) / median(typing.bare)).toFixed(2)}x, ` +
         `95th ${(quantile(typing.note, 0.95) / quantile(typing.bare, 0.95)).toFixed(2)}x`,
     );
+    benchLine({
+      bench: 'note editing',
+      what: `row of a ${OPENED_BLOCKS}-block note pressed to the note shown`,
+      figure: ms(open),
+      baseline: `to-do list's first frame ${ms(todo)}`,
+      ratio: open / todo,
+      goal: 'at most 1.5',
+      met: open / todo <= 1.5,
+    });
+    const keyMedian = median(typing.note);
+    benchLine({
+      bench: 'note editing',
+      what: `keystroke to paint in a ${TYPED_BLOCKS}-block note (median)`,
+      figure: ms(keyMedian),
+      baseline: `bare text area ${ms(median(typing.bare))}`,
+      ratio: keyMedian / median(typing.bare),
+      goal: 'figure at most 16 ms, or at most 1.2',
+      met: keyMedian <= 16 || keyMedian / median(typing.bare) <= 1.2,
+    });
   } finally {
     await server.stop();
   }

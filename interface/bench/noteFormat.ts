@@ -7,6 +7,7 @@ import MarkdownIt from 'markdown-it';
 import { timeCases } from './measure';
 import { parseNoteBlocks } from '../notes/format/parseNoteBlocks';
 import { serializeNoteBlocks } from '../notes/format/serializeNoteBlocks';
+import { benchLine } from './benchLine';
 
 const BLOCKS = 5_000;
 
@@ -84,4 +85,17 @@ export function main(): void {
   console.log(
     `\nGoal read + write at least 3× faster than markdown-it parse: ${slowest >= 3 ? 'met' : 'missed'} (lowest ${times(slowest)}).`,
   );
+  for (const { label } of notes) {
+    const time = at(`${label} read + write`);
+    const baseline = at(`${label} markdown-it parse`);
+    benchLine({
+      bench: 'formats',
+      what: `note of ${BLOCKS} blocks (${label}), read + write`,
+      figure: ms(time),
+      baseline: `markdown-it parse ${ms(baseline)}`,
+      ratio: time / baseline,
+      goal: 'at most 0.33',
+      met: baseline / time >= 3,
+    });
+  }
 }

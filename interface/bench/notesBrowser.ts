@@ -28,6 +28,7 @@ import {
 import { median } from './measure';
 import { pause } from './drivenApp';
 import { startDevserver, type Devserver } from '../tests/devserver';
+import { benchLine } from './benchLine';
 
 const [runs, tarn] = process.argv.slice(3) as [string, string];
 
@@ -305,6 +306,36 @@ export async function main(): Promise<void> {
     };
     frameLine('scrolling the notes list', scroll.notes);
     frameLine('scrolling a plain list of as many rows (baseline)', scroll.plain);
+    const baseline = `to-do list's first frame ${ms(todo)}`;
+    benchLine({
+      bench: 'notes tab',
+      what: 'notes tab pressed to the stored list shown',
+      figure: ms(tab),
+      baseline,
+      ratio: tab / todo,
+      goal: 'at most 1.2',
+      met: tab / todo <= 1.2,
+    });
+    benchLine({
+      bench: 'notes tab',
+      what: 'search typed to its results shown',
+      figure: ms(search),
+      baseline,
+      ratio: search / todo,
+      goal: 'informative',
+      met: true,
+    });
+    const p95 = (result: ScrollResult) =>
+      [...result.frames].sort((x, y) => x - y)[Math.floor(result.frames.length * 0.95)] ?? 0;
+    benchLine({
+      bench: 'notes tab',
+      what: `scrolling ${TOTAL} rows, 95th percentile frame`,
+      figure: ms(p95(scroll.notes)),
+      baseline: `plain list ${ms(p95(scroll.plain))}`,
+      ratio: p95(scroll.notes) / p95(scroll.plain),
+      goal: 'at most 1.2',
+      met: p95(scroll.notes) / p95(scroll.plain) <= 1.2,
+    });
   } finally {
     await server.stop();
   }

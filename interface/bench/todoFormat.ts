@@ -18,6 +18,7 @@ import {
   setTaskText,
 } from '../todo/todoEdits';
 import { parseTodoDoc, serializeTodoDoc } from '../todo/todoText';
+import { benchLine } from './benchLine';
 
 /** A to-do text of exactly `lineCount` lines: sections of prose, tasks and blank lines. */
 export function largeTodoText(lineCount: number): string {
@@ -131,4 +132,13 @@ export function main(): void {
     `Goal read + write under 5 ms: ${readWrite < 5 ? 'met' : 'missed'} (${ms(readWrite)}); ` +
       `within 10× split + join: ${readWrite / base <= 10 ? 'met' : 'missed'} (${times(readWrite / base)}).`,
   );
+  benchLine({
+    bench: 'formats',
+    what: 'to-do document of 10,000 lines, read + write',
+    figure: ms(readWrite),
+    baseline: `split + join ${ms(base)}`,
+    ratio: readWrite / base,
+    goal: 'at most 10, figure under 5 ms',
+    met: readWrite / base <= 10 && readWrite < 5,
+  });
 }

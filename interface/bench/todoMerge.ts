@@ -7,6 +7,7 @@ import { mergeTodoText } from '../todo/todoMerge';
 import { parseTodoDoc, serializeTodoDoc } from '../todo/todoText';
 import { timeCases } from './measure';
 import { largeTodoText } from './todoFormat';
+import { benchLine } from './benchLine';
 
 /** The base, a local change and a change made elsewhere, far apart in the document. */
 function fixture(lineCount: number) {
@@ -51,4 +52,19 @@ export function main(): void {
       console.log(`${name.padEnd(40)}${ms(time).padEnd(12)}${(time / base).toFixed(2)}×`);
     }
   }
+  // The slowest merge at the larger size, against reading and writing the document once.
+  const lines = sizes.at(-1)!;
+  const base = median.get(`${BASELINE} ${lines}`)!;
+  const [slowestName, slowest] = [...median]
+    .filter(([name]) => name.endsWith(` ${lines}`) && !name.startsWith(BASELINE))
+    .sort((a, b) => b[1] - a[1])[0]!;
+  benchLine({
+    bench: 'merge',
+    what: `slowest to-do merge: ${slowestName}`,
+    figure: ms(slowest),
+    baseline: `${BASELINE} ${ms(base)}`,
+    ratio: slowest / base,
+    goal: 'at most 10',
+    met: slowest / base <= 10,
+  });
 }

@@ -3,6 +3,7 @@ import { AuthContext, type AuthState } from './authState';
 import { loadIdentity } from './identity';
 import type { OutlineUser } from './outlineTypes';
 import * as session from './session';
+import { t } from './text';
 import { forgetOffline } from '../sync/offlineStore';
 
 type Fields = Omit<AuthState, 'reloadIdentity' | 'signIn' | 'signOut'>;
@@ -39,13 +40,18 @@ export function AuthProvider({ children }: { children?: ReactNode }) {
   useLayoutEffect(() => {
     const generations = generation;
     let mounted = true;
-    const stopListening = session.onSessionChange((signedIn) => {
+    const stopListening = session.onSessionChange((signedIn, expired) => {
       if (signedIn) {
         change({ status: 'signedIn' });
         return;
       }
       generation.current++;
-      change({ status: 'signedOut', user: null, userError: null });
+      change({
+        status: 'signedOut',
+        user: null,
+        userError: null,
+        error: expired ? t('auth.expired') : null,
+      });
     });
     void session.restoreSession().then((signedIn) => {
       if (!mounted) return;

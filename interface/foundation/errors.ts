@@ -45,3 +45,11 @@ export class BackendHttpError extends Error {
     this.status = status;
   }
 }
+
+/**
+ * Outline (or a proxy before it) failed on its side with a 5xx answer: trouble that passes, so a
+ * write refused this way is tried again later rather than waiting for the user.
+ */
+export function isServerTrouble(failure: unknown): boolean {
+  return failure instanceof OutlineHttpError && failure.status >= 500 && failure.status <= 599;
+}

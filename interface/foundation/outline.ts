@@ -1,6 +1,8 @@
 import { desktopApi } from './bridge';
+import { UnauthorizedError } from './errors';
 import { errorFromHostRejection } from './hostFailures';
 import { decodeAnswer, withAbilities, type DecodedAnswer } from './outlineAnswer';
+import { noteUnauthorized } from './sessionExpiry';
 import type {
   AttachmentUpload,
   ManagedCollection,
@@ -30,7 +32,12 @@ async function call(method: string, body: Body): Promise<DecodedAnswer> {
   } catch (rejection) {
     throw errorFromHostRejection(rejection);
   }
-  return decodeAnswer(method, answer);
+  try {
+    return decodeAnswer(method, answer);
+  } catch (failure) {
+    if (failure instanceof UnauthorizedError) void noteUnauthorized();
+    throw failure;
+  }
 }
 
 async function callData<T>(method: string, body: Body): Promise<T> {

@@ -5,10 +5,12 @@ import {
   getAccessToken,
   onSessionChange,
   restoreSession,
+  sessionEnded,
   signIn,
   signOut,
   type SignInOutcome,
 } from './session';
+import { noteUnauthorized } from './sessionExpiry';
 
 const host = await vi.hoisted(async () =>
   (await import('./testSupport/fakeHost')).installFakeHost(),
@@ -68,7 +70,7 @@ describe('signIn', () => {
   ])('%s', async (_, login, outcome) => {
     host.login = login;
     await expect(signIn()).resolves.toEqual(outcome);
-    expect(told.mock.calls).toEqual(outcome.outcome === 'success' ? [[true]] : []);
+    expect(told.mock.calls).toEqual(outcome.outcome === 'success' ? [[true, false]] : []);
   });
 });
 
@@ -77,13 +79,34 @@ describe('signOut', () => {
     await signOut();
     expect(host.commands).toEqual(['tarn_auth_logout']);
     expect(host.signedIn).toBe(false);
-    expect(told.mock.calls).toEqual([[false]]);
+    expect(told.mock.calls).toEqual([[false, false]]);
   });
 
   it('signs out even when the host fails', async () => {
     host.logout = () => Promise.reject('Keyring bloccato');
     await expect(signOut()).resolves.toBeUndefined();
-    expect(told.mock.calls).toEqual([[false]]);
+    expect(told.mock.calls).toEqual([[false, false]]);
+  });
+});
+
+describe('sessionEnded', () => {
+  it('tells the listeners of a sign-out that came from the session expiring, without the host', () => {
+    sessionEnded();
+    expect(told.mock.calls).toEqual([[false, true]]);
+    expect(host.commands).toEqual([]);
+  });
+});
+
+describe('noteUnauthorized', () => {
+  it.each<[string, () => Promise<unknown>, boolean]>([
+    ['the host holds no sign-in any more', async () => ({ signedIn: false }), true],
+    ['the host still holds one', async () => ({ signedIn: true }), false],
+    ['the host cannot tell', () => Promise.reject('Keyring bloccato'), false],
+  ])('ends the session when %s', async (_, answer, ended) => {
+    host.status = answer as typeof host.status;
+    await Promise.all([noteUnauthorized(), noteUnauthorized()]);
+    expect(host.commands).toEqual(['tarn_auth_status']);
+    expect(told.mock.calls).toEqual(ended ? [[false, true]] : []);
   });
 });
 

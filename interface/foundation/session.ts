@@ -14,12 +14,13 @@ export const KNOWS_IDENTITY = true;
 export type SignInOutcome =
   { outcome: 'success' } | { outcome: 'cancelled' } | { outcome: 'error'; message: string };
 
-export type SessionListener = (signedIn: boolean) => void;
+/** Told `signedIn`, and on a sign-out whether it came from the session expiring. */
+export type SessionListener = (signedIn: boolean, expired: boolean) => void;
 
 const listeners = new Set<SessionListener>();
 
-function tellListeners(signedIn: boolean): void {
-  for (const listener of [...listeners]) listener(signedIn);
+function tellListeners(signedIn: boolean, expired = false): void {
+  for (const listener of [...listeners]) listener(signedIn, expired);
 }
 
 /** Registers a listener told of every completed sign-in (true) and sign-out (false). */
@@ -70,6 +71,15 @@ export async function signOut(): Promise<void> {
     // The tokens may outlive this page's sign-in; the next sign-in replaces them.
   }
   tellListeners(false);
+}
+
+/**
+ * The host dropped its tokens on its own (Outline refused the token and its refresh): the
+ * interface is signed out, but keeps what is on the device, so that text waiting to be sent goes
+ * out once the same user signs in again.
+ */
+export function sessionEnded(): void {
+  tellListeners(false, true);
 }
 
 /** The page never holds a token: calls made directly to Outline carry none of their own. */

@@ -19,7 +19,9 @@ export interface Backend {
   /** Standard-error lines of the backend (it runs with --verbose), across restarts. */
   lines: string[];
   stop(): Promise<void>;
-  /** Starts it again after `stop`, on the same port. */
+  /** Ends it with SIGKILL, as a crash would. */
+  crash(): Promise<void>;
+  /** Starts it again after `stop` or `crash`, on the same port. */
   start(): Promise<void>;
 }
 
@@ -67,6 +69,10 @@ export async function startBackend({
     start,
     stop: async () => {
       if (child && child.exitCode === null) child.kill('SIGTERM');
+      await exited;
+    },
+    crash: async () => {
+      if (child && child.exitCode === null) child.kill('SIGKILL');
       await exited;
     },
   };

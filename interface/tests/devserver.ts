@@ -12,6 +12,10 @@ export interface DevserverOptions {
   autoApprove?: string;
   /** Further flags, e.g. `--token-lifetime 60`. */
   args?: string[];
+  /** Keep the data in this directory instead of in memory, so that it outlives a crash. */
+  dataDir?: string;
+  /** A fixed port (default: a free one), so that a relaunch answers at the same address. */
+  port?: number;
 }
 
 export interface Devserver {
@@ -30,6 +34,12 @@ export interface Devserver {
   ): Promise<{ status: number; body: unknown }>;
   /** An access token for `user` (e-mail or id), minted without the browser flow. */
   mintToken(user: string): Promise<string>;
+  /** How many times documents.update succeeded for the document `id` since the server began. */
+  writesOf(id: string): Promise<number>;
+  /** Ends the server with SIGKILL, as a crash would. */
+  crash(): Promise<void>;
+  /** Starts it again with the same flags, port and admin token (after `crash` or `stop`). */
+  relaunch(): Promise<void>;
   stop(): Promise<void>;
 }
 
@@ -46,21 +56,31 @@ export async function startDevserver(options: DevserverOptions = {}): Promise<De
   if (!existsSync(binary)) {
     throw new Error(`outline-devserver not found at ${binary}; build it or set TARN_DEVSERVER`);
   }
-  const args = ['--port', '0', '--memory', '--seed', 'demo'];
+  const storage = options.dataDir ? ['--data-dir', options.dataDir] : ['--memory'];
+  const args = [...storage, '--seed', 'demo'];
   if (options.autoApprove) args.push('--auto-approve', options.autoApprove);
   args.push(...(options.args ?? []));
-  const child: ChildProcess = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'] });
-  const exited = new Promise<void>((done) => child.once('exit', () => done()));
   const fields = new Map<string, string>();
-  const lines = createInterface({ input: child.stdout! });
-  await new Promise<void>((ready, fail) => {
-    child.once('exit', (code) => fail(new Error(`outline-devserver exited with ${code}`)));
-    lines.on('line', (line) => {
-      if (line === 'ready') ready();
-      const match = /^(\w+): (.*)$/.exec(line);
-      if (match) fields.set(match[1]!, match[2]!);
+  let child: ChildProcess;
+  let exited: Promise<void> = Promise.resolve();
+  // A relaunch comes back at the port and with the admin token of the first start.
+  const launch = async (port: number | string, more: string[] = []) => {
+    const started = spawn(binary, ['--port', String(port), ...args, ...more], {
+      stdio: ['ignore', 'pipe', 'inherit'],
     });
-  });
+    child = started;
+    exited = new Promise<void>((done) => started.once('exit', () => done()));
+    const lines = createInterface({ input: started.stdout! });
+    await new Promise<void>((ready, fail) => {
+      started.once('exit', (code) => fail(new Error(`outline-devserver exited with ${code}`)));
+      lines.on('line', (line) => {
+        if (line === 'ready') ready();
+        const match = /^(\w+): (.*)$/.exec(line);
+        if (match) fields.set(match[1]!, match[2]!);
+      });
+    });
+  };
+  await launch(options.port ?? 0);
 
   const url = fields.get('url')!;
   const adminToken = fields.get('admin_token')!;
@@ -90,6 +110,18 @@ export async function startDevserver(options: DevserverOptions = {}): Promise<De
     adminToken,
     admin,
     api,
+    writesOf: async (id) => {
+      const answer = await fetch(new URL('/__admin/writes', url), {
+        headers: { authorization: `Bearer ${adminToken}` },
+      });
+      const counts = ((await answer.json()) as { writes: Record<string, number> }).writes;
+      return counts[id] ?? 0;
+    },
+    crash: async () => {
+      if (child.exitCode === null) child.kill('SIGKILL');
+      await exited;
+    },
+    relaunch: () => launch(new URL(url).port, ['--admin-token', adminToken]),
     mintToken: async (user) => {
       const minted = (await admin('tokens', { user })) as { access_token?: string };
       if (!minted.access_token) throw new Error(`no token minted: ${JSON.stringify(minted)}`);

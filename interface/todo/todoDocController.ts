@@ -7,7 +7,7 @@
 // Everything here runs on the page's single event loop; the only interleaving is between the
 // awaits, so each continuation checks that its answer is still wanted.
 
-import { NetworkError } from '../foundation/errors';
+import { NetworkError, isServerTrouble } from '../foundation/errors';
 import { failureText } from '../foundation/network';
 import { fetchDocumentById, updateDocumentById } from '../foundation/outline';
 import type { OutlineDocument } from '../foundation/outlineTypes';
@@ -97,6 +97,8 @@ export class TodoDocController {
   private base: TodoBase | null = null;
   /** The last save run ended because the document kept moving on; polls try again. */
   private keptMoving = false;
+  /** The last save run ended on a server error (5xx), which passes; polls try again. */
+  private serverTrouble = false;
   /** Save runs waiting for the user to finish, before they change the list under them. */
   private freeWaiters: (() => void)[] = [];
   /** Writes that succeeded so far; tells a poll that its copy predates one. */
@@ -202,10 +204,11 @@ export class TodoDocController {
   /** One poll: fetch, and show the server's copy when it is new and nobody is in the way. */
   readonly poll = async (): Promise<void> => {
     if (!this.attached) return;
-    // Text kept back for lack of a network, or because the document kept moving on, goes out
-    // again at the poll's pace, as the "waiting" badge promises; a write the server refused
-    // waits for the user.
-    if (this.pending !== null && (this.view.status === 'offline' || this.keptMoving)) {
+    // Text kept back for lack of a network, because the document kept moving on or because the
+    // server had trouble goes out again at the poll's pace, as the "waiting" badge promises; a
+    // write the server refused waits for the user.
+    const retry = this.view.status === 'offline' || this.keptMoving || this.serverTrouble;
+    if (this.pending !== null && retry) {
       if ((await this.save()) !== 'saved') this.update({ quiet: this.view.quiet + 1 });
       return;
     }
@@ -405,6 +408,7 @@ export class TodoDocController {
 
   private async writePending(): Promise<SaveOutcome> {
     this.keptMoving = false;
+    this.serverTrouble = false;
     let first = true;
     let conflicts = 0;
     // The last write found the document moved on (or no base is known): the pending text is
@@ -504,6 +508,7 @@ export class TodoDocController {
       void refreshSyncState();
       return 'offline';
     }
+    this.serverTrouble = isServerTrouble(failure);
     this.update({ status: 'error', error: failureText(failure) });
     return 'error';
   }

@@ -350,14 +350,54 @@ describe('saving', () => {
     expect(await pendingWrite(document.id)).toBeNull();
   });
 
+  it('after a lost answer, finds its write on the server and does not make it twice', async () => {
+    const { document, current, shownText } = await opened();
+    const revision = document.revision;
+    const answer = host.outline.answer.bind(host.outline);
+    let lost = false;
+    host.outline.answer = async (method, body) => {
+      const result = await answer(method, body);
+      if (method !== 'documents.update' || lost) return result;
+      lost = true;
+      throw 'transfer closed with 80 bytes remaining to read';
+    };
+    await tick(current(), 'a');
+    await advance(SAVE_DEBOUNCE_MS);
+    expect(current().status).toBe('offline');
+    await advance(POLL_MS * 2);
+    expect(current()).toMatchObject({ status: 'synced', error: null });
+    // The second attempt names the old revision and is refused; the merge finds nothing to add.
+    expect(document.revision).toBe(revision + 1);
+    expect(document.text).toBe(shownText());
+    expect(await pendingWrite(document.id)).toBeNull();
+  });
+
   it('does not send a refused write again by itself', async () => {
     const { current } = await opened();
     await tick(current(), 'a');
-    host.outline.failNext('documents.update', { status: 500 });
+    host.outline.failNext('documents.update', { status: 403 });
     await advance(SAVE_DEBOUNCE_MS + POLL_MS * 4);
     expect(current().status).toBe('error');
     expect(writes()).toHaveLength(1);
   });
+
+  it.each([500, 502, 503])(
+    'sends a write that failed with %i again at the poll’s pace, once',
+    async (status) => {
+      const { document, current, shownText } = await opened();
+      await tick(current(), 'a');
+      host.outline.failNext('documents.update', { status });
+      await advance(SAVE_DEBOUNCE_MS);
+      expect(current().status).toBe('error');
+      expect(writes()).toHaveLength(1);
+      await advance(POLL_MS * 2);
+      expect(writes()).toHaveLength(2);
+      expect(current()).toMatchObject({ status: 'synced', error: null });
+      expect(host.outline.document(document.id)?.text).toBe(shownText());
+      await advance(POLL_MS * 4);
+      expect(writes()).toHaveLength(2);
+    },
+  );
 
   it('shows a refused write as an error and keeps the text for the next change', async () => {
     const { document, current } = await opened();

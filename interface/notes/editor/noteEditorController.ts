@@ -5,7 +5,7 @@
 // single event loop; the only interleaving is between the awaits, so each continuation checks
 // that its answer is still wanted.
 
-import { NetworkError } from '../../foundation/errors';
+import { NetworkError, OutlineHttpError, isServerTrouble } from '../../foundation/errors';
 import { failureText } from '../../foundation/network';
 import { createDocument, fetchDocumentById, updateDocumentById } from '../../foundation/outline';
 import type { OutlineDocument } from '../../foundation/outlineTypes';
@@ -127,6 +127,8 @@ export class NoteEditorController {
    * the other change either.
    */
   private conflictBase: { revision: number | null } | null = null;
+  /** The last save ended on a server error (5xx), which passes; polls try again. */
+  private serverTrouble = false;
   private loadSerial = 0;
   private attached = false;
   private visible = true;
@@ -262,10 +264,14 @@ export class NoteEditorController {
   private async runPoll(): Promise<void> {
     const id = this.documentId;
     if (!this.attached || !id) return;
-    // Text kept back for lack of a network goes out again at the poll's pace, as the "waiting"
-    // badge promises; a write the server refused waits for the user.
-    if (this.view.status === 'offline' && this.pending !== null) {
-      if ((await this.save()) === 'offline') this.update({ quiet: this.view.quiet + 1 });
+    // Text kept back for lack of a network, or because the server had trouble, goes out again
+    // at the poll's pace, as the "waiting" badge promises; a write the server refused waits for
+    // the user.
+    const retry =
+      this.view.status === 'offline' || (this.view.status === 'error' && this.serverTrouble);
+    if (retry && this.pending !== null) {
+      const result = await this.save();
+      if (result === 'offline' || result === 'error') this.update({ quiet: this.view.quiet + 1 });
       return;
     }
     const allowed = shouldPoll({
@@ -409,6 +415,7 @@ export class NoteEditorController {
   }
 
   private async writePending(): Promise<SaveResult> {
+    this.serverTrouble = false;
     let first = true;
     while (this.pending !== null) {
       if (!first) {
@@ -428,6 +435,11 @@ export class NoteEditorController {
       try {
         outcome = await this.send(version);
       } catch (failure) {
+        this.serverTrouble = isServerTrouble(failure);
+        // The write may have reached the server with only its answer lost (or a proxy's 5xx put
+        // in its place): the next save looks at the server's copy before writing, rather than
+        // writing twice.
+        if (failure instanceof NetworkError || this.serverTrouble) this.lastCheck = 0;
         if (failure instanceof NetworkError && this.documentId) {
           this.update({ status: 'offline', error: null });
           void refreshSyncState();
@@ -494,27 +506,58 @@ export class NoteEditorController {
       if (this.conflictBase) return 'conflict';
       const due = Date.now() - this.lastCheck >= REVISION_CHECK_INTERVAL_MS;
       if (this.knownRevision !== null && due) {
-        const server = await fetchDocumentById(id);
-        const copy = noteDocument(server);
-        if (copy.revision !== this.knownRevision) {
-          if (!sameContent(copy, this.adopted)) {
-            this.conflictBase = { revision: this.knownRevision };
-            return 'conflict';
-          }
-          // Only the revision moved: nothing to lose by writing.
-          this.update({ document: this.adopt(server) });
-        } else {
-          this.lastCheck = Date.now();
-        }
+        const checked = await this.checkServerCopy(id, version);
+        if (checked !== 'write') return checked;
       }
     }
-    const answer = await updateDocumentById(id, { title: version.title, text: version.text });
+    let answer: OutlineDocument;
+    try {
+      answer = await updateDocumentById(id, { title: version.title, text: version.text });
+    } catch (failure) {
+      // Outline answers 409 when the document changed under the write: unless the change is
+      // only its own revision moving, that is the conflict the revision check looks for.
+      if (!(failure instanceof OutlineHttpError && failure.status === 409) || this.overwriteNext) {
+        throw failure;
+      }
+      const checked = await this.checkServerCopy(id, version, { force: true });
+      if (checked !== 'write') return checked;
+      answer = await updateDocumentById(id, { title: version.title, text: version.text });
+    }
     this.overwriteNext = false;
     this.conflictBase = null;
     const document = this.adopt(answer, version);
     this.store(document);
     this.update({ document });
     return 'written';
+  }
+
+  /**
+   * Reads the server's copy before a write. The copy already holding `version` (an earlier write
+   * whose answer was lost) counts as written; a copy whose content changed elsewhere is a
+   * conflict; otherwise the write may go ahead, over a revision that only moved on its own.
+   */
+  private async checkServerCopy(
+    id: string,
+    version: Content,
+    { force = false } = {},
+  ): Promise<'write' | 'written' | 'conflict'> {
+    const server = await fetchDocumentById(id);
+    const copy = noteDocument(server);
+    if (sameContent(copy, version)) {
+      this.update({ document: this.adopt(server) });
+      return 'written';
+    }
+    if (!force && copy.revision === this.knownRevision) {
+      this.lastCheck = Date.now();
+      return 'write';
+    }
+    if (!sameContent(copy, this.adopted)) {
+      this.conflictBase = { revision: this.knownRevision };
+      return 'conflict';
+    }
+    // Only the revision moved: nothing to lose by writing.
+    this.update({ document: this.adopt(server) });
+    return 'write';
   }
 
   /**

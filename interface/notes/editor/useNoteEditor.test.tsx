@@ -70,6 +70,22 @@ function rewriteOnStore(rewrite: (text: string) => string) {
   };
 }
 
+/**
+ * The next call of `method` is carried out, but its answer is lost on the way back: the
+ * connection is cut, or a proxy puts a 5xx of its own in its place.
+ */
+function loseNextAnswer(method: string, proxyStatus?: number) {
+  const answer = host.outline.answer.bind(host.outline);
+  let lost = false;
+  host.outline.answer = async (called, body) => {
+    const result = await answer(called, body);
+    if (called !== method || lost) return result;
+    lost = true;
+    if (proxyStatus) return { status: proxyStatus, body: '<html>Bad Gateway</html>' };
+    throw 'transfer closed with 120 bytes remaining to read';
+  };
+}
+
 const dashesToStars = (text: string) => text.replace(/^- /gm, '* ');
 
 beforeEach(() => {
@@ -359,6 +375,74 @@ describe('editing and saving', () => {
     expect(document.text).toBe('typed offline');
     expect(await pendingWrite(document.id)).toBeNull();
   });
+
+  it('after a lost answer, finds its text on the server and does not write it again', async () => {
+    const { document, current } = await opened();
+    loseNextAnswer('documents.update');
+    act(() => current().setText('sent once'));
+    await advance(SAVE_DEBOUNCE_MS);
+    expect(current().status).toBe('offline');
+    expect(document.text).toBe('sent once');
+    await advance(POLL_MS);
+    expect(current()).toMatchObject({ status: 'synced', error: null });
+    expect(updates()).toEqual([{ title: 'Groceries', text: 'sent once' }]);
+    expect(await pendingWrite(document.id)).toBeNull();
+  });
+
+  it('after a 502 in place of the answer, finds its text on the server and does not write it again', async () => {
+    const { document, current } = await opened();
+    loseNextAnswer('documents.update', 502);
+    act(() => current().setText('landed before the proxy failed'));
+    await advance(SAVE_DEBOUNCE_MS);
+    expect(current().status).toBe('error');
+    expect(document.text).toBe('landed before the proxy failed');
+    await advance(POLL_MS * 2);
+    expect(current()).toMatchObject({ status: 'synced', error: null });
+    expect(updates()).toEqual([{ title: 'Groceries', text: 'landed before the proxy failed' }]);
+    expect(await pendingWrite(document.id)).toBeNull();
+  });
+
+  it('after a lost answer, writes again when the write never arrived', async () => {
+    const { document, current } = await opened();
+    host.outline.failNext('documents.update', NETWORK_DOWN);
+    act(() => current().setText('second try'));
+    await advance(SAVE_DEBOUNCE_MS);
+    await advance(POLL_MS);
+    expect(current().status).toBe('synced');
+    expect(document.text).toBe('second try');
+    expect(updates()).toEqual([
+      { title: 'Groceries', text: 'second try' },
+      { title: 'Groceries', text: 'second try' },
+    ]);
+  });
+
+  it.each([
+    ['writes again when nothing changed on the server', false, 'synced'],
+    ['raises a conflict when the content changed there', true, 'conflict'],
+  ])('on a 409 %s', async (_name, changed, status) => {
+    const { document, current } = await opened();
+    host.outline.failNext('documents.update', { status: 409, message: 'conflict' });
+    if (changed) changeElsewhere(document, { text: 'theirs' });
+    act(() => current().setText('mine'));
+    await advance(SAVE_DEBOUNCE_MS);
+    expect(current().status).toBe(status);
+    expect(document.text).toBe(changed ? 'theirs' : 'mine');
+  });
+
+  it.each([500, 502, 503])(
+    'shows a %i as an error and sends the text again at the poll’s pace',
+    async (status) => {
+      const { document, current } = await opened();
+      host.outline.failNext('documents.update', { status });
+      act(() => current().setText('after the trouble'));
+      await advance(SAVE_DEBOUNCE_MS);
+      expect(current().status).toBe('error');
+      await advance(POLL_MS * 2);
+      expect(current()).toMatchObject({ status: 'synced', error: null });
+      expect(document.text).toBe('after the trouble');
+      expect(updates()).toHaveLength(2);
+    },
+  );
 
   it('reports any other failure as an error with its message, keeping the text', async () => {
     const { document, current } = await opened();
