@@ -108,13 +108,13 @@ void WebhookDispatcher::send_next(const std::shared_ptr<Target>& target) {
     send_next(target);
   };
   target->resolver->async_resolve(
-      target->host, target->port, [this, target, finish](beast::error_code ec, tcp::resolver::results_type results) {
+      target->host, target->port, [target, finish](beast::error_code ec, tcp::resolver::results_type results) {
         if (ec) return finish(ec.message());
         target->stream->expires_after(std::chrono::seconds(5));
-        target->stream->async_connect(results, [this, target, finish](beast::error_code ec, const tcp::endpoint&) {
+        target->stream->async_connect(results, [target, finish](beast::error_code ec, const tcp::endpoint&) {
           if (ec) return finish(ec.message());
           http::async_write(*target->stream, target->queue.front(),
-                            [this, target, finish](beast::error_code ec, std::size_t) {
+                            [target, finish](beast::error_code ec, std::size_t) {
                               if (ec) return finish(ec.message());
                               http::async_read(*target->stream, target->buffer, target->response,
                                                [target, finish](beast::error_code ec, std::size_t) {
