@@ -28,6 +28,8 @@ export interface Devserver {
     body: unknown,
     token: string | null,
   ): Promise<{ status: number; body: unknown }>;
+  /** Every line the server has written to standard output and standard error, in order. */
+  output: string[];
   /** An access token for `user` (e-mail or id), minted without the browser flow. */
   mintToken(user: string): Promise<string>;
   stop(): Promise<void>;
@@ -49,10 +51,17 @@ export async function startDevserver(options: DevserverOptions = {}): Promise<De
   const args = ['--port', '0', '--memory', '--seed', 'demo'];
   if (options.autoApprove) args.push('--auto-approve', options.autoApprove);
   args.push(...(options.args ?? []));
-  const child: ChildProcess = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'] });
+  const child: ChildProcess = spawn(binary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   const exited = new Promise<void>((done) => child.once('exit', () => done()));
   const fields = new Map<string, string>();
+  const output: string[] = [];
   const lines = createInterface({ input: child.stdout! });
+  lines.on('line', (line) => output.push(line));
+  // Standard error still reaches the test's own, as before it was kept.
+  createInterface({ input: child.stderr! }).on('line', (line) => {
+    output.push(line);
+    process.stderr.write(`${line}\n`);
+  });
   await new Promise<void>((ready, fail) => {
     child.once('exit', (code) => fail(new Error(`outline-devserver exited with ${code}`)));
     lines.on('line', (line) => {
@@ -90,6 +99,7 @@ export async function startDevserver(options: DevserverOptions = {}): Promise<De
     adminToken,
     admin,
     api,
+    output,
     mintToken: async (user) => {
       const minted = (await admin('tokens', { user })) as { access_token?: string };
       if (!minted.access_token) throw new Error(`no token minted: ${JSON.stringify(minted)}`);
