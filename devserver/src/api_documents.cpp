@@ -363,15 +363,20 @@ HttpResponse documents_update(ApiCall& call) {
   if (p.boolean("append").value_or(false)) mode = "append";
   if (mode != "replace" && !text) throw validation_error("text: Required when editMode is " + mode);
   const auto last_revision = p.integer("lastRevision", 0, std::numeric_limits<std::int64_t>::max());
+  // An optional number to Outline: null is refused rather than read as "no check".
+  if (p.has("lastRevision") && !last_revision) {
+    throw validation_error("lastRevision: Expected number, received null");
+  }
   p.boolean("done");
 
   Document d = document_allowing(call, id, [](const DocumentAbilities& a) { return a.update; });
+  const std::string new_title = title.value_or(d.title);
+  const std::string new_text = text ? edited_text(call, d, mode, *text) : d.text;
+  // Outline checks the revision after reading the new text (a patch that finds nothing is 400)
+  // and before changing anything; revisions are compared for equality only.
   if (last_revision && *last_revision != d.revision) {
     throw ApiError(409, "document_conflict", "Document has been modified since the provided revision");
   }
-
-  const std::string new_title = title.value_or(d.title);
-  const std::string new_text = text ? edited_text(call, d, mode, *text) : d.text;
   const bool title_changed = new_title != d.title;
   const bool text_changed = new_text != d.text;
   const bool look_changed = (p.has("icon") && icon != d.icon) || (p.has("color") && color != d.color) ||

@@ -1,8 +1,8 @@
-// Rewrites Markdown the way Outline returns text it has stored: Outline keeps documents as a
-// rich-text tree and re-serialises `text` from it, so what comes back is a canonical form of
-// what was sent. This module produces that canonical form for the constructs a notes and to-do
-// client writes. It is pure, never drops content, and is idempotent: rewriting its own output
-// changes nothing.
+// Rewrites Markdown the way Outline returns text it has stored: Outline keeps a document as a
+// rich-text tree and re-serialises `text` from it, so what comes back is Outline's own writing of
+// what it read. This reads the text into that tree and writes it back with Outline's conventions.
+// Like Outline, it drops what its schema cannot hold (see markdown_reader.hpp); unlike Outline, it
+// writes no extra blank line for an empty paragraph, which keeps rewriting the result stable.
 #pragma once
 
 #include <string>
@@ -11,8 +11,5 @@
 namespace devserver::markdown {
 
 std::string rewrite(std::string_view text);
-
-// Backslash escaping, "&amp;" decoding and code-span protection for one run of inline text.
-std::string rewrite_inline(std::string_view text);
 
 }  // namespace devserver::markdown

@@ -163,6 +163,23 @@ TEST_F(Documents, StaleLastRevisionIsAConflictAndChangesNothing) {
   EXPECT_EQ(fresh.json()["data"]["text"], "kept");
 }
 
+TEST_F(Documents, RevisionIsCheckedAfterThePatchIsRead) {
+  const std::int64_t revision = revision_of(kGroceries);
+  const Reply stale = update(ada(), {{"id", kGroceries},
+                                     {"text", "x"},
+                                     {"editMode", "patch"},
+                                     {"findText", "absent"},
+                                     {"lastRevision", revision - 1}});
+  EXPECT_EQ(stale.status, 400);
+  const Reply patched = update(ada(), {{"id", kGroceries},
+                                       {"text", "Rye"},
+                                       {"editMode", "patch"},
+                                       {"findText", "Bread"},
+                                       {"lastRevision", revision - 1}});
+  EXPECT_EQ(patched.status, 409);
+  EXPECT_EQ(revision_of(kGroceries), revision);
+}
+
 TEST_F(Documents, EditModes) {
   const Json d = create_document(ada(), {{"collectionId", kWelcome}, {"text", "middle"}});
   EXPECT_EQ(update(ada(), {{"id", d["id"]}, {"text", "end"}, {"editMode", "append"}}).json()["data"]["text"],

@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"PublishString", "documents.create", R"({"publish": "yes"})", 400, "validation_error", ""},
         BodyCase{"RevisionFloat", "documents.update", R"({"id": "groceries1", "lastRevision": 1.5})", 400,
                  "validation_error", ""},
+        BodyCase{"RevisionNull", "documents.update", R"({"id": "groceries1", "lastRevision": null})", 400,
+                 "validation_error", "lastRevision: Expected number, received null"},
         BodyCase{"StatusFilterString", "documents.list", R"({"statusFilter": "draft"})", 400, "validation_error",
                  "statusFilter: Expected array, received string"},
         BodyCase{"CollectionStatusFilterObject", "collections.list", R"({"statusFilter": {}})", 400,

@@ -208,3 +208,21 @@ export function pageTimes(session: WebDriver, mark: string | null): Promise<Page
     mark ? 'the to-do list' : 'the page load',
   );
 }
+
+/**
+ * Starts tarn (`binary`) under the driver, waits for its to-do list and runs `measure` with the
+ * time from the process start to the list's first frame; always closes it.
+ */
+export async function withTarn<T>(
+  binary: string,
+  env: NodeJS.ProcessEnv,
+  measure: (session: WebDriver, todoShownMs: number) => Promise<T>,
+): Promise<T> {
+  const driven = await startDriven({ binary, args: ['--automation'], env, browserName: 'Tarn' });
+  try {
+    const { shownMs } = await pageTimes(driven.session, LIST_SHOWN_MARK);
+    return await measure(driven.session, shownMs! - driven.startedMs);
+  } finally {
+    await driven.close();
+  }
+}

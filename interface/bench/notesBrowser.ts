@@ -18,14 +18,12 @@
 //   TARN_DEVSERVER=… node bench/run.mjs bench/notesBrowser.ts RUNS TARN
 import type { WebDriver } from 'selenium-webdriver';
 import {
-  LIST_SHOWN_MARK,
   apiCall,
-  pageTimes,
   preparePersonalSpace,
   signIn,
-  startDriven,
   tarnEnvironment,
   waitFor,
+  withTarn,
 } from './drivenApp';
 import { median } from './measure';
 import { pause } from './drivenApp';
@@ -162,25 +160,6 @@ const SCROLL_THROUGH = `
   };
   requestAnimationFrame(frame);`;
 
-/** Starts tarn under the driver, waits for its to-do list and runs `measure`; always closes it. */
-async function withTarn<T>(
-  env: NodeJS.ProcessEnv,
-  measure: (session: WebDriver, todoShownMs: number) => Promise<T>,
-): Promise<T> {
-  const driven = await startDriven({
-    binary: tarn,
-    args: ['--automation'],
-    env,
-    browserName: 'Tarn',
-  });
-  try {
-    const { shownMs } = await pageTimes(driven.session, LIST_SHOWN_MARK);
-    return await measure(driven.session, shownMs! - driven.startedMs);
-  } finally {
-    await driven.close();
-  }
-}
-
 /**
  * The same scroll over a plain list of as many rows, each a title and a time in the same faces,
  * laid out once with no script running: what the machine gives any list of that size.
@@ -232,7 +211,7 @@ async function oneRun(server: Devserver, env: NodeJS.ProcessEnv): Promise<RunTim
     await server.admin('faults/latency', { method, ms: SLOW_SERVER_MS });
   }
   try {
-    return await withTarn(env, async (session, todoShownMs) => {
+    return await withTarn(tarn, env, async (session, todoShownMs) => {
       const tabToListMs = await timeTabToList(session);
       if (tabToListMs >= SLOW_SERVER_MS)
         throw new Error('the notes list did not come from the device');
@@ -252,7 +231,7 @@ interface ScrollResult {
 
 /** The notes list scrolled through, then the plain list of as many rows scrolled the same way. */
 function scrollRun(env: NodeJS.ProcessEnv): Promise<{ notes: ScrollResult; plain: ScrollResult }> {
-  return withTarn(env, async (session) => {
+  return withTarn(tarn, env, async (session) => {
     await timeTabToList(session);
     // The server's first page, so the list pages on from there.
     await waitFor(
@@ -295,7 +274,7 @@ export async function main(): Promise<void> {
 
     // The first start finds the personal space and keeps the user, the to-do document, the
     // collections and the first page of the notes list on the device.
-    await withTarn(env, timeTabToList);
+    await withTarn(tarn, env, timeTabToList);
 
     const samples: RunTimes[] = [];
     for (let run = 0; run < Number(runs); run += 1) samples.push(await oneRun(server, env));

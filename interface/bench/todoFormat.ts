@@ -20,7 +20,7 @@ import {
 import { parseTodoDoc, serializeTodoDoc } from '../todo/todoText';
 
 /** A to-do text of exactly `lineCount` lines: sections of prose, tasks and blank lines. */
-function largeTodoText(lineCount: number): string {
+export function largeTodoText(lineCount: number): string {
   const lines: string[] = [];
   for (let s = 0; lines.length < lineCount; s++) {
     lines.push(`## Section ${s}`, '', `Notes for section ${s}, kept as they are.`);

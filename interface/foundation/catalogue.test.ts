@@ -10,8 +10,8 @@ describe('the catalogue', () => {
     expect(LANGUAGES).toEqual(['it', 'en']);
   });
 
-  it('holds 204 keys', () => {
-    expect(STRING_KEYS).toHaveLength(204);
+  it('holds 205 keys', () => {
+    expect(STRING_KEYS).toHaveLength(205);
   });
 
   it('has the same keys in the same order in both languages', () => {

@@ -58,6 +58,8 @@ export const ENGLISH_TEXTS: Readonly<Record<TextKey, string>> = {
   'todo.documentTitle': 'Tasks',
   'todo.currentSection': 'Current',
   'todo.completedSection': 'Recent completed',
+  'todo.keptMoving':
+    'The list kept changing on Outline. Your changes are kept on this device and will be sent again shortly.',
   'notes.title': 'Notes',
   'notes.search': 'Search notes',
   'notes.clearSearch': 'Clear the search',

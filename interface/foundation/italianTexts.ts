@@ -57,6 +57,8 @@ export const ITALIAN_TEXTS = {
   'todo.documentTitle': 'Attività',
   'todo.currentSection': 'Da fare',
   'todo.completedSection': 'Completati',
+  'todo.keptMoving':
+    'La lista è cambiata di continuo su Outline. Le tue modifiche restano su questo dispositivo e verranno inviate di nuovo a breve.',
   'notes.title': 'Note',
   'notes.search': 'Cerca nelle note',
   'notes.clearSearch': 'Cancella la ricerca',

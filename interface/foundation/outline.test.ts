@@ -109,6 +109,12 @@ describe('requests', () => {
       { id: 'd1', title: 'T', text: '' },
     ],
     [
+      'updateDocumentById over a revision',
+      (c) => c.updateDocumentById('d1', { text: 'x', lastRevision: 7 }),
+      'documents.update',
+      { id: 'd1', text: 'x', lastRevision: 7 },
+    ],
+    [
       'createDocument in a collection',
       (c) => c.createDocument({ title: 'T', text: 'x', collectionId: 'c1' }),
       'documents.create',

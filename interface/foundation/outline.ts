@@ -149,10 +149,13 @@ export function fetchDocumentById(id: string): Promise<OutlineDocument> {
 export interface DocumentFields {
   title?: string;
   text?: string;
+  /** Write only over this revision: Outline answers 409 and changes nothing when it moved on. */
+  lastRevision?: number;
 }
 
 export function updateDocumentById(id: string, fields: DocumentFields): Promise<OutlineDocument> {
-  return callData('documents.update', { id, title: fields.title, text: fields.text });
+  const { title, text, lastRevision } = fields;
+  return callData('documents.update', { id, title, text, lastRevision });
 }
 
 export interface NewDocument {

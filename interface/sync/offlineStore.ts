@@ -25,6 +25,13 @@ export interface OutboxEntry {
   text: string;
   /** The revision the edit started from; null sends the write without a revision check. */
   baseRevision: number | null;
+  /**
+   * The server's text of that revision, so that a write that finds the document moved on can
+   * merge its changes into the newer copy. Absent in entries stored before it was kept.
+   */
+  baseText?: string;
+  /** When that revision came from this device's own write: the text sent, stored as `baseText`. */
+  baseSentText?: string;
   /** Milliseconds since the epoch when the entry was stored. */
   queuedAt: number;
   /** Failed replay attempts so far. */

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NETWORK_DOWN } from '../foundation/testSupport/fakeHost';
 import { outboxEntry } from '../foundation/testSupport/outbox';
+import { MAX_CONFLICT_ROUNDS } from '../todo/todoBase';
 import { claimDocument } from './claims';
 import { cachedDocument, pendingWrite, queueWrite, type OutboxEntry } from './offlineStore';
 import { syncNow } from './replay';
@@ -10,8 +11,15 @@ const host = await vi.hoisted(async () =>
   (await import('../foundation/testSupport/fakeHost')).installFakeHost(),
 );
 
+// A to-do write built on the copy the documents below start with (revision 2, text "old").
 function entry(documentId: string, queuedAt: number, change: Partial<OutboxEntry> = {}) {
-  return outboxEntry(documentId, { text: `text of ${documentId}`, queuedAt, ...change });
+  return outboxEntry(documentId, {
+    text: `text of ${documentId}`,
+    baseRevision: 2,
+    baseText: 'old',
+    queuedAt,
+    ...change,
+  });
 }
 
 // Three documents on Outline, each with an unsent write, A the oldest.
@@ -65,13 +73,13 @@ describe('syncNow', () => {
   it('leaves the title out of a to-do write and sends the title of a note write', async () => {
     const note = host.outline.addDocument({ title: 'Old title' });
     const todo = host.outline.addDocument({ title: 'Tasks' });
-    await queueWrite(entry(note.id, 1, { title: 'New title' }));
+    await queueWrite(entry(note.id, 1, { title: 'New title', baseRevision: null }));
     await queueWrite(entry(todo.id, 2));
     await syncNow();
     const bodies = host.outline.calls.filter((call) => call.method === 'documents.update');
     expect(bodies.map((call) => call.body)).toEqual([
       { id: note.id, title: 'New title', text: `text of ${note.id}` },
-      { id: todo.id, text: `text of ${todo.id}` },
+      { id: todo.id, text: `text of ${todo.id}`, lastRevision: 2 },
     ]);
   });
 
@@ -108,18 +116,18 @@ describe('syncNow', () => {
     expect(failed?.lastError).toContain('Boom');
   });
 
-  it('leaves an entry whose document moved on untouched, so later checks keep trying', async () => {
+  it('leaves a note entry whose document moved on untouched, so later checks keep trying', async () => {
     const document = host.outline.addDocument({ title: 'Note', revision: 7 });
-    await queueWrite(entry(document.id, 1, { baseRevision: 5 }));
+    await queueWrite(entry(document.id, 1, { title: 'Note', baseRevision: 5 }));
     await syncNow();
     expect(updated()).toEqual([]);
     expect(await pendingWrite(document.id)).toMatchObject({ attempts: 0 });
     expect(syncState().pending).toBeGreaterThan(syncState().stuck);
   });
 
-  it('sends an entry whose revision still matches', async () => {
+  it('sends a note entry whose revision still matches', async () => {
     const document = host.outline.addDocument({ title: 'Note', revision: 7 });
-    await queueWrite(entry(document.id, 1, { baseRevision: 7 }));
+    await queueWrite(entry(document.id, 1, { title: 'Note', baseRevision: 7 }));
     await syncNow();
     expect(host.outline.methods()).toEqual(['documents.info', 'documents.update']);
     expect(await pendingWrite(document.id)).toBeNull();
@@ -188,5 +196,110 @@ describe('syncNow', () => {
     expect(updated()).toEqual([a.id]);
     expect(localStorage.length).toBe(0);
     expect(syncState()).toEqual({ pending: 0, stuck: 0 });
+  });
+});
+
+describe('syncNow with a to-do write whose document moved on', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  /** Runs the replay to its end, letting its waits between conflicts pass. */
+  async function replayed() {
+    const run = syncNow();
+    await vi.runAllTimersAsync();
+    await run;
+  }
+
+  const revisionsSent = () =>
+    host.outline.calls
+      .filter((call) => call.method === 'documents.update')
+      .map((call) => call.body.lastRevision);
+
+  const todo = (text = 'old') => host.outline.addDocument({ title: 'Tasks', text });
+
+  it('merges the entry into the newer copy and writes that over it', async () => {
+    const document = todo();
+    await queueWrite(entry(document.id, 1, { text: 'old\ndesktop' }));
+    host.outline.editElsewhere(document.id, (text) => `${text}\nphone`);
+    await replayed();
+    expect(revisionsSent()).toEqual([2, 3]);
+    expect(host.outline.document(document.id)?.text).toBe('old\ndesktop\nphone');
+    expect(await pendingWrite(document.id)).toBeNull();
+    expect(await cachedDocument(document.id)).toMatchObject({
+      text: 'old\ndesktop\nphone',
+      revision: 4,
+    });
+  });
+
+  it('takes the server rewriting of its own last write as no change', async () => {
+    const document = todo('## Current\n\n- [ ] a');
+    await queueWrite(
+      entry(document.id, 1, {
+        text: '## Current\n- [ ] a\n- [ ] desktop\n',
+        baseText: '## Current\n\n- [ ] a',
+        baseSentText: '## Current\n- [ ] a\n',
+      }),
+    );
+    host.outline.editElsewhere(document.id, (text) => `${text}\n- [ ] phone`);
+    await replayed();
+    expect(host.outline.document(document.id)?.text).toBe(
+      '## Current\n\n- [ ] a\n- [ ] desktop\n- [ ] phone',
+    );
+  });
+
+  it('merges an entry stored without its base into the server copy instead of over it', async () => {
+    const document = todo('- [ ] a\n- [ ] phone');
+    await queueWrite(outboxEntry(document.id, { text: '- [x] a\n- [ ] desktop' }));
+    await replayed();
+    expect(host.outline.methods()).toEqual(['documents.info', 'documents.update']);
+    expect(revisionsSent()).toEqual([2]);
+    expect(host.outline.document(document.id)?.text).toBe(
+      '- [x] a\n- [ ] desktop\n- [ ] a\n- [ ] phone',
+    );
+  });
+
+  it('clears an entry whose changes the server has already, without writing', async () => {
+    const document = todo();
+    await queueWrite(entry(document.id, 1, { text: 'old\ndesktop' }));
+    host.outline.editElsewhere(document.id, (text) => `${text}\ndesktop`);
+    await replayed();
+    expect(revisionsSent()).toEqual([2]);
+    expect(await pendingWrite(document.id)).toBeNull();
+    expect(syncState()).toEqual({ pending: 0, stuck: 0 });
+  });
+
+  it('counts an attempt when the document keeps moving on', async () => {
+    const document = todo();
+    await queueWrite(entry(document.id, 1, { text: 'old\ndesktop' }));
+    const answer = host.outline.answer.bind(host.outline);
+    host.outline.answer = async (method, body) => {
+      if (method === 'documents.update') {
+        host.outline.editElsewhere(document.id, (text) => `${text}\nelsewhere`);
+      }
+      return answer(method, body);
+    };
+    await replayed();
+    expect(revisionsSent()).toHaveLength(MAX_CONFLICT_ROUNDS + 1);
+    const left = await pendingWrite(document.id);
+    expect(left).toMatchObject({ text: 'old\ndesktop', attempts: 1, baseRevision: 2 });
+    expect(left?.lastError).toContain('HTTP 409');
+  });
+
+  it('stops merging when the open list takes the entry over meanwhile', async () => {
+    const document = todo();
+    await queueWrite(entry(document.id, 1, { text: 'old\ndesktop' }));
+    host.outline.editElsewhere(document.id, (text) => `${text}\nphone`);
+    const run = syncNow();
+    await vi.waitFor(() => expect(revisionsSent()).toHaveLength(1));
+    await queueWrite(entry(document.id, 2, { text: 'newer', baseRevision: 3 }));
+    await vi.runAllTimersAsync();
+    await run;
+    expect(revisionsSent()).toEqual([2]);
+    expect(await pendingWrite(document.id)).toMatchObject({ text: 'newer' });
   });
 });

@@ -1,6 +1,16 @@
 import { NetworkError } from '../foundation/errors';
 import { failureText } from '../foundation/network';
 import { fetchDocumentById, updateDocumentById } from '../foundation/outline';
+import type { OutlineDocument } from '../foundation/outlineTypes';
+import {
+  MAX_CONFLICT_ROUNDS,
+  baseOf,
+  conflictBackoffMs,
+  entryBase,
+  isDocumentConflict,
+  type TodoBase,
+} from '../todo/todoBase';
+import { mergeTodoText } from '../todo/todoMerge';
 import { isClaimed } from './claims';
 import {
   OFFLINE_SUPPORTED,
@@ -20,6 +30,8 @@ export interface SyncRequest {
 }
 
 let running: Promise<void> | null = null;
+
+const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 /**
  * Replays the outbox once, oldest entry first. Only one run exists at a time: a call during a
@@ -59,20 +71,54 @@ async function stillQueued(entry: OutboxEntry): Promise<boolean> {
   );
 }
 
+/**
+ * Writes a to-do entry on top of the server copy it was built on. When the document moved on
+ * (or the entry does not know its base), the entry's changes are merged into the server's
+ * current copy and that is written instead, a few times at most. Null when the entry was taken
+ * over meanwhile (sent by the open list, or erased).
+ */
+async function replayTodo(entry: OutboxEntry): Promise<OutlineDocument | null> {
+  const base = entryBase(entry);
+  let over: TodoBase | null = base;
+  let text = entry.text;
+  for (let conflicts = 0; ;) {
+    if (over !== null) {
+      try {
+        return await updateDocumentById(entry.documentId, {
+          text,
+          lastRevision: over.revision ?? undefined,
+        });
+      } catch (failure) {
+        if (!isDocumentConflict(failure) || ++conflicts > MAX_CONFLICT_ROUNDS) throw failure;
+      }
+      await pause(conflictBackoffMs(conflicts));
+      if (!(await stillQueued(entry))) return null;
+    }
+    const current = await fetchDocumentById(entry.documentId);
+    over = baseOf(current);
+    text = mergeTodoText(base, entry.text, over.text);
+    // Everything in the entry is on the server already.
+    if (text === over.text) return current;
+  }
+}
+
+/** Writes a note entry, unless Outline's copy moved on since its base revision. */
+async function replayNote(entry: OutboxEntry): Promise<OutlineDocument | null> {
+  if (entry.baseRevision !== null) {
+    const current = await fetchDocumentById(entry.documentId);
+    // Outline's copy moved on: the entry waits until its document is opened and the user
+    // settles the conflict.
+    if ((current.revision ?? null) !== entry.baseRevision) return null;
+  }
+  return updateDocumentById(entry.documentId, { title: entry.title, text: entry.text });
+}
+
 async function replayOne(entry: OutboxEntry): Promise<'next' | 'stop'> {
   if (!(await stillQueued(entry))) return 'next';
   try {
-    if (entry.baseRevision !== null) {
-      const current = await fetchDocumentById(entry.documentId);
-      // Outline's copy moved on: the entry waits until its document is opened and the user
-      // settles the conflict.
-      if ((current.revision ?? null) !== entry.baseRevision) return 'next';
-    }
-    const saved = await updateDocumentById(entry.documentId, {
-      title: entry.title,
-      text: entry.text,
-    });
-    if (!(await stillQueued(entry))) return 'next';
+    // Only note entries carry a title.
+    const saved = entry.title === undefined ? await replayTodo(entry) : await replayNote(entry);
+    if (saved === null || !(await stillQueued(entry))) return 'next';
     await cacheDocument({
       id: saved.id,
       title: saved.title,

@@ -4,22 +4,15 @@
 // settle instead of changing the text on every save.
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { applyFlatOrder } from './flatOrder';
 import { initialTodoText } from './initialTodo';
 import { withStableIds } from './stableIds';
 import { displayText } from './taskText';
 import { allTasks, sectionTitled, taskWithText } from './testing/docShape';
+import { perform, step } from './testing/listSteps';
 import { outlineCanonical } from './testing/outlineCanonical';
 import type { TodoDoc } from './todoDoc';
 import { tasksOf } from './todoDoc';
-import {
-  addTask,
-  completeTask,
-  completedSectionTitle,
-  deleteTask,
-  moveTaskToSection,
-  setTaskText,
-} from './todoEdits';
+import { addTask, setTaskText } from './todoEdits';
 import { parseTodoDoc, serializeTodoDoc } from './todoText';
 
 const ITALIAN = { current: 'Da fare', completed: 'Completati' };
@@ -96,65 +89,6 @@ describe('a task saved and read back through the server', () => {
     expect(visible(doc).map((row) => row.text)).toEqual(['[link] 1. *x* C:\\dir']);
   });
 });
-
-// User texts as the screen hands them over: trimmed and never empty.
-const typed = fc
-  .string({
-    unit: fc.oneof(
-      fc.constantFrom('\\', 'n', '\n', '\r\n', '\u2028', ' ', '*', '[ ]', '#', '&', '-'),
-      fc.string({ unit: 'grapheme-ascii', maxLength: 3 }),
-    ),
-    minLength: 1,
-  })
-  .map((text) => text.trim())
-  .filter((text) => text !== '' && !text.includes('&amp;'));
-
-type Step =
-  | { kind: 'add'; section: number; text: string }
-  | { kind: 'edit'; task: number; text: string }
-  | { kind: 'tick' | 'delete'; task: number }
-  | { kind: 'move'; task: number; section: number }
-  | { kind: 'reverse'; section: number };
-
-const at = fc.nat({ max: 5 });
-const step: fc.Arbitrary<Step> = fc.oneof(
-  fc.record({ kind: fc.constant('add' as const), section: at, text: typed }),
-  fc.record({ kind: fc.constant('edit' as const), task: at, text: typed }),
-  fc.record({ kind: fc.constantFrom('tick' as const, 'delete' as const), task: at }),
-  fc.record({ kind: fc.constant('move' as const), task: at, section: at }),
-  fc.record({ kind: fc.constant('reverse' as const), section: at }),
-);
-
-function pick<T>(items: readonly T[], i: number): T | undefined {
-  return items.length === 0 ? undefined : items[i % items.length];
-}
-
-function perform(doc: TodoDoc, s: Step): TodoDoc {
-  const section = 'section' in s ? pick(doc.sections, s.section) : undefined;
-  const task = 'task' in s ? pick(allTasks(doc), s.task) : undefined;
-  switch (s.kind) {
-    case 'add':
-      return addTask(doc, section!.id, s.text);
-    case 'edit':
-      return task ? setTaskText(doc, task.id, s.text) : doc;
-    case 'tick':
-      return task ? completeTask(doc, task.id, completedSectionTitle(doc, 'Completati')) : doc;
-    case 'delete':
-      return task ? deleteTask(doc, task.id) : doc;
-    case 'move':
-      return task ? moveTaskToSection(doc, task.id, section!.id) : doc;
-    case 'reverse': {
-      // A drag that turns one section's tasks upside down.
-      const order = doc.sections.flatMap((candidate) => [
-        { type: 'section' as const, id: candidate.id },
-        ...(candidate === section ? [...tasksOf(candidate)].reverse() : tasksOf(candidate)).map(
-          (t) => ({ type: 'task' as const, id: t.id }),
-        ),
-      ]);
-      return applyFlatOrder(doc, order);
-    }
-  }
-}
 
 describe('any sequence of list changes saved through the server', () => {
   it('shows the same tasks in the same rows after every echo, and the echo is settled', () => {

@@ -1,6 +1,9 @@
 // Keeps the to-do document on screen and in step with Outline: the device copy first, then the
 // server's; every local change shown at once, kept in the outbox at once, and written whole
 // after a quiet moment; changes made elsewhere picked up by polling when nobody is in the way.
+// A write names the revision of the server copy the text was built on; when the document moved
+// on meanwhile, the local changes are merged into the newer copy and written again, so a change
+// made elsewhere is never overwritten.
 // Everything here runs on the page's single event loop; the only interleaving is between the
 // awaits, so each continuation checks that its answer is still wanted.
 
@@ -22,7 +25,18 @@ import { refreshSyncState } from '../sync/syncState';
 import { isDocumentGone } from './personalSpace';
 import type { RemoteEditor } from './remoteEditors';
 import { withStableIds } from './stableIds';
+import {
+  MAX_CONFLICT_ROUNDS,
+  baseAfterWrite,
+  baseFields,
+  baseOf,
+  conflictBackoffMs,
+  entryBase,
+  isDocumentConflict,
+  type TodoBase,
+} from './todoBase';
 import type { TodoDoc } from './todoDoc';
+import { mergeTodoText } from './todoMerge';
 import { parseTodoDoc, serializeTodoDoc } from './todoText';
 
 /** Quiet time after the last local change before it is written. */
@@ -62,6 +76,7 @@ export const INITIAL_VIEW: TodoDocView = {
 interface ServerCopy {
   readonly title: string;
   readonly text: string;
+  readonly base: TodoBase;
 }
 
 const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -78,6 +93,14 @@ export class TodoDocController {
   private lastSeen: string | null = null;
   /** The newest server copy a poll found while applying it was not allowed. */
   private deferred: ServerCopy | null = null;
+  /** The server copy the shown text was built on; null when not known. */
+  private base: TodoBase | null = null;
+  /** The last save run ended because the document kept moving on; polls try again. */
+  private keptMoving = false;
+  /** Save runs waiting for the user to finish, before they change the list under them. */
+  private freeWaiters: (() => void)[] = [];
+  /** Writes that succeeded so far; tells a poll that its copy predates one. */
+  private writes = 0;
   private saveRun: Promise<SaveOutcome> | null = null;
   private debounce: ReturnType<typeof setTimeout> | undefined;
   /** Drops the answers of a load that a newer load has replaced. */
@@ -114,6 +137,7 @@ export class TodoDocController {
       this.attached = false;
       this.loadSerial += 1;
       this.cancelDebounce();
+      this.releaseWaiters();
     };
   }
 
@@ -126,11 +150,12 @@ export class TodoDocController {
   setBusy(busy: boolean): void {
     const done = this.busy && !busy;
     this.busy = busy;
-    if (!done || !this.deferred) return;
+    if (!done) return;
     const copy = this.deferred;
     this.deferred = null;
-    // With local text waiting, that text overwrites the server's copy anyway.
-    if (this.pending === null) this.apply(copy);
+    // With local text waiting, its write finds the newer copy and merges into it.
+    if (copy && this.pending === null) this.apply(copy);
+    this.releaseWaiters();
   }
 
   setVisible(visible: boolean): void {
@@ -177,10 +202,11 @@ export class TodoDocController {
   /** One poll: fetch, and show the server's copy when it is new and nobody is in the way. */
   readonly poll = async (): Promise<void> => {
     if (!this.attached) return;
-    // Text kept back for lack of a network goes out again at the poll's pace, as the "waiting"
-    // badge promises; a write the server refused waits for the user.
-    if (this.view.status === 'offline' && this.pending !== null) {
-      if ((await this.save()) === 'offline') this.update({ quiet: this.view.quiet + 1 });
+    // Text kept back for lack of a network, or because the document kept moving on, goes out
+    // again at the poll's pace, as the "waiting" badge promises; a write the server refused
+    // waits for the user.
+    if (this.pending !== null && (this.view.status === 'offline' || this.keptMoving)) {
+      if ((await this.save()) !== 'saved') this.update({ quiet: this.view.quiet + 1 });
       return;
     }
     const allowed = shouldPoll({
@@ -190,6 +216,7 @@ export class TodoDocController {
       hasPendingWrite: this.pending !== null,
     });
     if (!allowed) return;
+    const writesBefore = this.writes;
     let copy: ServerCopy;
     try {
       copy = await this.fetch();
@@ -197,13 +224,17 @@ export class TodoDocController {
       this.update({ quiet: this.view.quiet + 1 });
       return;
     }
+    // A write that ended while the copy was on its way made it older than what is shown.
+    if (this.writes !== writesBefore) return;
     if (copy.text === this.lastSeen) {
+      // The same text, perhaps at a newer revision: the next write names that one.
+      if (this.pending === null) this.base = copy.base;
       this.update({ quiet: this.view.quiet + 1 });
     } else if (shouldApply({ busy: this.busy, hasPendingWrite: this.pending !== null })) {
       this.apply(copy, { quiet: 0 });
     } else {
-      // Text pending now was typed while the copy was on its way: it overwrites that copy, which
-      // must not be shown later either, once the text is saved.
+      // Text pending now was typed while the copy was on its way: its write merges into the
+      // server's copy, so this one must not be shown later, when it would undo that text.
       this.deferred = this.pending === null ? copy : null;
       this.update({ quiet: 0 });
     }
@@ -238,8 +269,14 @@ export class TodoDocController {
     ]);
     if (!current()) return;
 
-    // Text left in the outbox is the user's latest and wins over any copy of the server's.
-    if (entry && this.pending === null) this.pending = entry.text;
+    // Text left in the outbox is the user's latest and is shown rather than any copy of the
+    // server's; its write goes on top of the copy it was built on.
+    if (entry && this.pending === null) {
+      this.pending = entry.text;
+      this.base = entryBase(entry);
+    } else if (cached && this.pending === null) {
+      this.base = baseOf(cached);
+    }
     const copyShown = cached !== null || this.pending !== null;
     if (copyShown) {
       this.update({
@@ -261,6 +298,7 @@ export class TodoDocController {
     }
     if (!current()) return;
     const local = this.pending;
+    if (local === null) this.base = fetched.base;
     this.update({
       title: fetched.title,
       doc: this.shown(local ?? fetched.text),
@@ -301,6 +339,7 @@ export class TodoDocController {
   }
 
   private apply(copy: ServerCopy, change: Partial<TodoDocView> = {}): void {
+    this.base = copy.base;
     this.update({
       ...change,
       title: copy.title,
@@ -315,7 +354,8 @@ export class TodoDocController {
     this.shownText = text;
     this.pending = text;
     this.lastSeen = text;
-    // A server copy held back until now would undo this change; the local text wins.
+    // A server copy held back until now would undo this change if shown; the write of this
+    // change merges it in instead.
     this.deferred = null;
     this.update({ doc, status: 'dirty', quiet: 0 });
     // Stored at once, so that text typed just before the page goes away is not lost.
@@ -336,10 +376,22 @@ export class TodoDocController {
     return {
       documentId: this.documentId,
       text,
-      baseRevision: null,
+      ...baseFields(this.base),
       queuedAt: Date.now(),
       attempts: 0,
     };
+  }
+
+  /** Resolves once the user is out of every dialog and editor (or the controller stopped). */
+  private whenFree(): Promise<void> {
+    if (!this.busy || !this.attached) return Promise.resolve();
+    return new Promise((resolve) => this.freeWaiters.push(resolve));
+  }
+
+  private releaseWaiters(): void {
+    const waiters = this.freeWaiters;
+    this.freeWaiters = [];
+    for (const resolve of waiters) resolve();
   }
 
   private async runSave(): Promise<SaveOutcome> {
@@ -352,32 +404,53 @@ export class TodoDocController {
   }
 
   private async writePending(): Promise<SaveOutcome> {
+    this.keptMoving = false;
     let first = true;
+    let conflicts = 0;
+    // The last write found the document moved on (or no base is known): the pending text is
+    // merged into the server's current copy before it is written again.
+    let behind = false;
     while (this.attached && this.pending !== null) {
       if (!first) {
-        await pause(WRITE_GAP_MS);
+        await pause(conflicts > 0 ? conflictBackoffMs(conflicts) : WRITE_GAP_MS);
         if (!this.attached || this.pending === null) break;
       }
       first = false;
-      const text = this.pending;
       this.update({ status: 'saving' });
+      if (behind || this.base === null) {
+        const stopped = await this.catchUp();
+        if (stopped) return stopped;
+        behind = false;
+        if (!this.attached || this.pending === null) break;
+      }
+      const text = this.pending;
+      const base = this.base;
       try {
         await queueWrite(this.outboxEntry(text));
       } catch {
         // Not kept on the device; the write itself goes out all the same.
       }
+      let answer: OutlineDocument;
       try {
-        await updateDocumentById(this.documentId, { text });
+        answer = await updateDocumentById(this.documentId, {
+          text,
+          lastRevision: base?.revision ?? undefined,
+        });
       } catch (failure) {
         if (isDocumentGone(failure)) this.gone();
-        if (failure instanceof NetworkError) {
-          this.update({ status: 'offline', error: null });
-          void refreshSyncState();
-          return 'offline';
+        if (!isDocumentConflict(failure)) return this.failed(failure);
+        conflicts += 1;
+        if (conflicts > MAX_CONFLICT_ROUNDS) {
+          this.keptMoving = true;
+          this.update({ status: 'error', error: t('todo.keptMoving') });
+          return 'error';
         }
-        this.update({ status: 'error', error: failureText(failure) });
-        return 'error';
+        behind = true;
+        continue;
       }
+      conflicts = 0;
+      this.writes += 1;
+      this.base = baseAfterWrite(answer, text);
       // A change made while the write was out is still pending and goes with the next one.
       if (this.pending === text) {
         this.pending = null;
@@ -387,6 +460,52 @@ export class TodoDocController {
     }
     this.update({ status: 'synced', error: null });
     return 'saved';
+  }
+
+  /**
+   * Brings the pending text up to the server's current copy: fetches it and merges the local
+   * changes into it, then shows the result. It waits until the user is out of every dialog and
+   * editor, so the list does not change under them. Returns the run's outcome if it must end.
+   */
+  private async catchUp(): Promise<SaveOutcome | null> {
+    let copy: ServerCopy;
+    do {
+      await this.whenFree();
+      if (!this.attached) return null;
+      try {
+        copy = await this.fetch();
+      } catch (failure) {
+        return this.failed(failure);
+      }
+      // Busy again while the copy was on its way: wait once more, and fetch a fresh one then.
+    } while (this.busy && this.attached);
+    const local = this.pending;
+    if (!this.attached || local === null) return null;
+    const merged = mergeTodoText(this.base, local, copy.text);
+    this.base = copy.base;
+    this.deferred = null;
+    if (merged === copy.text) {
+      // Everything typed here is on the server already.
+      this.pending = null;
+      this.apply(copy);
+      await clearWrite(this.documentId);
+      void refreshSyncState();
+      return null;
+    }
+    this.update({ title: copy.title, doc: this.shown(merged) });
+    this.pending = this.shownText;
+    return null;
+  }
+
+  /** Ends a save run after a failure other than a conflict; the text stays pending. */
+  private failed(failure: unknown): SaveOutcome {
+    if (failure instanceof NetworkError) {
+      this.update({ status: 'offline', error: null });
+      void refreshSyncState();
+      return 'offline';
+    }
+    this.update({ status: 'error', error: failureText(failure) });
+    return 'error';
   }
 
   /** Reads the server's copy and keeps it as the device copy. */
@@ -405,14 +524,15 @@ export class TodoDocController {
     // An answer without a body is not a document that could be shown or saved over.
     if (typeof document?.text !== 'string') throw new Error(t('common.loadError'));
     const title = typeof document.title === 'string' ? document.title : PLACEHOLDER_TITLE;
+    const base = baseOf(document);
     void cacheDocument({
       id: this.documentId,
       title,
       text: document.text,
-      revision: document.revision ?? null,
+      revision: base.revision,
       updatedAt: document.updatedAt,
     });
-    return { title, text: document.text };
+    return { title, text: document.text, base };
   }
 
   private gone(): void {

@@ -1,15 +1,18 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NETWORK_DOWN } from '../foundation/testSupport/fakeHost';
+import { outboxEntry } from '../foundation/testSupport/outbox';
+import { t } from '../foundation/text';
 import { restorePageVisibility } from '../foundation/testSupport/pageVisibility';
 import { isClaimed } from '../sync/claims';
 import { cacheDocument, cachedDocument, pendingWrite, queueWrite } from '../sync/offlineStore';
 import { syncState } from '../sync/syncState';
 import { remoteEditor } from './remoteEditors';
-import { lines, taskWithText } from './testing/docShape';
+import { lines, sectionTitled, taskWithText } from './testing/docShape';
 import { outlineCanonical } from './testing/outlineCanonical';
+import { CONFLICT_BACKOFF_MS, MAX_CONFLICT_ROUNDS } from './todoBase';
 import { SAVE_DEBOUNCE_MS, WRITE_GAP_MS } from './todoDocController';
-import { completeTask, setTaskText } from './todoEdits';
+import { addTask, completeTask, setTaskText } from './todoEdits';
 import { serializeTodoDoc } from './todoText';
 import { useTodoDoc, type TodoDocOptions, type TodoDocState } from './useTodoDoc';
 
@@ -211,7 +214,8 @@ describe('unsent text from an earlier run', () => {
     await queueWrite({
       documentId: document.id,
       text: local,
-      baseRevision: null,
+      baseRevision: 2,
+      baseText: START,
       queuedAt: 1,
       attempts: 0,
     });
@@ -262,7 +266,11 @@ describe('saving', () => {
     expect(writes()).toEqual([]);
     await advance(1);
     expect(writes()).toEqual([lines('## Da fare⏎⏎## Completati⏎- [x] c⏎- [x] b⏎- [x] a⏎')]);
-    expect(calls('documents.update')[0]!.body).toEqual({ id: document.id, text: writes()[0] });
+    expect(calls('documents.update')[0]!.body).toEqual({
+      id: document.id,
+      text: writes()[0],
+      lastRevision: 2,
+    });
     expect(current().status).toBe('synced');
   });
 
@@ -272,7 +280,8 @@ describe('saving', () => {
     expect(await pendingWrite(document.id)).toMatchObject({
       documentId: document.id,
       text: shownText(),
-      baseRevision: null,
+      baseRevision: 2,
+      baseText: START,
       attempts: 0,
     });
     expect((await pendingWrite(document.id))?.title).toBeUndefined();
@@ -491,15 +500,42 @@ describe('polling', () => {
     expect(shownText()).toBe('changed elsewhere');
   });
 
-  it('drops a held change when the user changed something meanwhile, and overwrites it', async () => {
+  it('merges a held change with one the user made meanwhile, instead of overwriting it', async () => {
     const { document, current, rerender, shownText } = await opened(START, { busy: true });
-    host.outline.document(document.id)!.text = 'changed elsewhere';
+    host.outline.editElsewhere(document.id, (text) =>
+      text.replace('- [ ] c', lines('- [ ] c⏎- [ ] d')),
+    );
     await advance(POLL_MS);
     await tick(current(), 'a');
     rerender({ documentId: document.id, busy: false });
-    expect(shownText()).toContain('- [x] a');
+    expect(shownText()).toBe(lines('## Da fare⏎- [ ] b⏎- [ ] c⏎⏎## Completati⏎- [x] a⏎'));
+    await advance(SAVE_DEBOUNCE_MS + CONFLICT_BACKOFF_MS);
+    const merged = lines('## Da fare⏎- [ ] b⏎- [ ] c⏎- [ ] d⏎⏎## Completati⏎- [x] a⏎');
+    expect(host.outline.document(document.id)?.text).toBe(merged);
+    expect(shownText()).toBe(merged);
+  });
+
+  it('drops a server copy fetched before a write that ended while it was on its way', async () => {
+    const { current, shownText } = await opened();
+    // The server answers the poll at once; the answer is slow to arrive.
+    let release = () => undefined as void;
+    const arrived = new Promise<void>((resolve) => (release = resolve));
+    const answer = host.outline.answer.bind(host.outline);
+    host.outline.answer = async (method, body) => {
+      const result = await answer(method, body);
+      if (method === 'documents.info') await arrived;
+      return result;
+    };
+    await advance(POLL_MS);
+    await tick(current(), 'a');
     await advance(SAVE_DEBOUNCE_MS);
-    expect(host.outline.document(document.id)?.text).toBe(shownText());
+    expect(current().status).toBe('synced');
+    release();
+    await settle();
+    expect(shownText()).toContain('- [x] a');
+    await tick(current(), 'b');
+    await advance(SAVE_DEBOUNCE_MS);
+    expect(calls('documents.update').map((call) => call.body.lastRevision)).toEqual([2, 3]);
   });
 
   it('never shows a server copy fetched before a local change', async () => {
@@ -567,6 +603,204 @@ describe('against a server that rewrites what it stores', () => {
     expect(shownText()).toBe(sent);
     rerender({ documentId: document.id, busy: false });
     expect(shownText()).toBe(host.outline.document(document.id)?.text);
+  });
+});
+
+describe('a change made elsewhere since the copy the local text was built on', () => {
+  /** Adds a task at the end of "Da fare" on the server, as a phone would. */
+  const addElsewhere = (id: string, task: string) =>
+    host.outline.editElsewhere(id, (text) =>
+      text.replace(lines('⏎⏎## Completati'), lines(`⏎- [ ] ${task}⏎⏎## Completati`)),
+    );
+
+  const addHere = (state: TodoDocState, task: string) =>
+    act(() => state.mutate((doc) => addTask(doc, sectionTitled(doc, 'Da fare').id, task)));
+
+  const revisionsSent = () => calls('documents.update').map((call) => call.body.lastRevision);
+
+  const BOTH = lines(
+    '## Da fare⏎- [ ] a⏎- [ ] b⏎- [ ] c⏎- [ ] desktop⏎- [ ] phone⏎⏎## Completati⏎',
+  );
+
+  it('is merged with the local change: both end on the server and on screen', async () => {
+    const { document, current, shownText, statuses } = await opened();
+    const rowA = taskWithText(current().doc!, 'a');
+    addElsewhere(document.id, 'phone');
+    await addHere(current(), 'desktop');
+    await advance(SAVE_DEBOUNCE_MS);
+    expect(revisionsSent()).toEqual([2]);
+    expect(shownText()).not.toContain('phone');
+
+    const release = host.outline.holdNext('documents.update');
+    await advance(CONFLICT_BACKOFF_MS);
+    expect(shownText()).toBe(BOTH);
+    expect(taskWithText(current().doc!, 'a')).toBe(rowA);
+    // The outbox now holds the merged text on top of the newer copy.
+    expect(await pendingWrite(document.id)).toMatchObject({
+      text: BOTH,
+      baseRevision: 3,
+      baseText: host.outline.document(document.id)!.text,
+    });
+
+    release();
+    await settle();
+    expect(revisionsSent()).toEqual([2, 3]);
+    expect(host.outline.document(document.id)?.text).toBe(BOTH);
+    expect(await pendingWrite(document.id)).toBeNull();
+    expect(statuses.slice(-3)).toEqual(['dirty', 'saving', 'synced']);
+  });
+
+  it('takes the rewriting of its own last write as no change: no line doubles', async () => {
+    rewriteOnStore();
+    const { document, current, shownText } = await opened();
+    await tick(current(), 'a');
+    await advance(SAVE_DEBOUNCE_MS);
+    expect(host.outline.document(document.id)?.text).not.toBe(shownText());
+    addElsewhere(document.id, 'phone');
+    await addHere(current(), 'desktop');
+    await advance(SAVE_DEBOUNCE_MS + CONFLICT_BACKOFF_MS);
+    const merged = lines(
+      '## Da fare⏎⏎- [ ] b⏎- [ ] c⏎- [ ] desktop⏎- [ ] phone⏎⏎## Completati⏎⏎- [x] a',
+    );
+    expect(host.outline.document(document.id)?.text).toBe(merged);
+    expect(shownText()).toBe(merged);
+    expect(current().status).toBe('synced');
+  });
+
+  it('writes nothing more when the server has every local change already', async () => {
+    const { document, current, shownText } = await opened();
+    await tick(current(), 'b');
+    host.outline.editElsewhere(document.id, () => shownText()!);
+    await advance(SAVE_DEBOUNCE_MS + CONFLICT_BACKOFF_MS);
+    expect(writes()).toHaveLength(1);
+    expect(current().status).toBe('synced');
+    expect(await pendingWrite(document.id)).toBeNull();
+  });
+
+  it('waits until the user is out of an editor before changing the list, and keeps that edit', async () => {
+    const { document, current, rerender, shownText } = await opened();
+    addElsewhere(document.id, 'phone');
+    await addHere(current(), 'desktop');
+    rerender({ documentId: document.id, busy: true });
+    await advance(SAVE_DEBOUNCE_MS + CONFLICT_BACKOFF_MS * 10);
+    expect(writes()).toHaveLength(1);
+    expect(fetchCount()).toBe(1);
+    expect(shownText()).not.toContain('phone');
+
+    await edit(current(), 'c', 'c, edited in the open editor');
+    rerender({ documentId: document.id, busy: false });
+    await advance(0);
+    await advance(WRITE_GAP_MS);
+    const merged = BOTH.replace('- [ ] c', '- [ ] c, edited in the open editor');
+    expect(host.outline.document(document.id)?.text).toBe(merged);
+    expect(shownText()).toBe(merged);
+  });
+
+  it('keeps a change typed while the newer copy was being fetched', async () => {
+    const { document, current } = await opened();
+    addElsewhere(document.id, 'phone');
+    await addHere(current(), 'desktop');
+    await advance(SAVE_DEBOUNCE_MS);
+    const release = host.outline.holdNext('documents.info');
+    await advance(CONFLICT_BACKOFF_MS);
+    await edit(current(), 'a', 'a, typed meanwhile');
+    release();
+    await settle();
+    await advance(SAVE_DEBOUNCE_MS + WRITE_GAP_MS);
+    expect(host.outline.document(document.id)?.text).toBe(
+      BOTH.replace('- [ ] a', '- [ ] a, typed meanwhile'),
+    );
+    expect(current().status).toBe('synced');
+  });
+
+  it('stays "offline" when the newer copy cannot be fetched, and merges on the next try', async () => {
+    const { document, current } = await opened();
+    addElsewhere(document.id, 'phone');
+    await addHere(current(), 'desktop');
+    host.outline.failNext('documents.info', NETWORK_DOWN);
+    await advance(SAVE_DEBOUNCE_MS + CONFLICT_BACKOFF_MS);
+    expect(current().status).toBe('offline');
+    expect(await pendingWrite(document.id)).toMatchObject({ baseRevision: 2, baseText: START });
+
+    let refreshed: Promise<void> = Promise.resolve();
+    act(() => {
+      refreshed = current().refresh();
+    });
+    await advance(CONFLICT_BACKOFF_MS);
+    await act(() => refreshed);
+    expect(host.outline.document(document.id)?.text).toBe(BOTH);
+    expect(current().status).toBe('synced');
+  });
+
+  it('backs off between conflicts, gives up after five in a row, and tries again at the poll pace', async () => {
+    const { document, current } = await opened();
+    // Someone else writes right before each of this device's next five writes.
+    let moves = 0;
+    const answer = host.outline.answer.bind(host.outline);
+    host.outline.answer = async (method, body) => {
+      if (method === 'documents.update' && moves < MAX_CONFLICT_ROUNDS + 1) {
+        moves += 1;
+        addElsewhere(document.id, `elsewhere ${moves}`);
+      }
+      return answer(method, body);
+    };
+    await addHere(current(), 'desktop');
+    await advance(SAVE_DEBOUNCE_MS);
+    const gaps = [800, 1600, 3200, 6400, 12_800];
+    for (const [index, gap] of gaps.entries()) {
+      expect(writes()).toHaveLength(index + 1);
+      await advance(gap - 1);
+      expect(writes()).toHaveLength(index + 1);
+      await advance(1);
+    }
+    expect(writes()).toHaveLength(gaps.length + 1);
+    expect(current()).toMatchObject({ status: 'error', error: t('todo.keptMoving') });
+    expect((await pendingWrite(document.id))?.text).toContain('desktop');
+
+    // The poller's next turn, 30 s after the list was shown, finds the last move and merges.
+    await advance(POLL_MS - SAVE_DEBOUNCE_MS - 24_800);
+    expect(writes()).toHaveLength(gaps.length + 2);
+    await advance(CONFLICT_BACKOFF_MS);
+    expect(current().status).toBe('synced');
+    const stored = host.outline.document(document.id)!.text;
+    for (const task of ['desktop', 'elsewhere 1', 'elsewhere 6']) expect(stored).toContain(task);
+  });
+
+  it('names the newer revision a poll found for the same text, so the write goes through', async () => {
+    const { document, current } = await opened();
+    host.outline.editElsewhere(document.id, (text) => text);
+    await advance(POLL_MS);
+    await tick(current(), 'a');
+    await advance(SAVE_DEBOUNCE_MS);
+    expect(revisionsSent()).toEqual([3]);
+    expect(fetchCount()).toBe(2);
+  });
+
+  it('merges unsent text of an earlier run whose document moved on since', async () => {
+    const document = seed();
+    const local = START.replace('- [ ] c', lines('- [ ] c⏎- [ ] desktop'));
+    await cacheDocument({ ...document, revision: 2 });
+    await queueWrite(outboxEntry(document.id, { text: local, baseRevision: 2, baseText: START }));
+    addElsewhere(document.id, 'phone');
+    const { shownText } = mount({ documentId: document.id });
+    await settle();
+    await advance(CONFLICT_BACKOFF_MS);
+    expect(host.outline.document(document.id)?.text).toBe(BOTH);
+    expect(shownText()).toBe(BOTH);
+  });
+
+  it('merges unsent text stored without its base into the server copy instead of over it', async () => {
+    const document = seed();
+    const local = START.replace('- [ ] c', lines('- [ ] c⏎- [ ] desktop'));
+    await cacheDocument({ ...document, revision: 2 });
+    await queueWrite(outboxEntry(document.id, { text: local }));
+    addElsewhere(document.id, 'phone');
+    const { current, shownText } = mount({ documentId: document.id });
+    await settle();
+    expect(revisionsSent()).toEqual([3]);
+    expect(host.outline.document(document.id)?.text).toBe(BOTH);
+    expect(shownText()).toBe(BOTH);
+    expect(current().status).toBe('synced');
   });
 });
 

@@ -55,6 +55,16 @@ function refusal(status: number, message = 'Refused'): ForwardingResult {
 
 const NOT_FOUND = () => refusal(404, 'Resource not found');
 
+const CONFLICT = (): ForwardingResult => ({
+  status: 409,
+  body: {
+    ok: false,
+    status: 409,
+    error: 'document_conflict',
+    message: 'Document has been modified since the provided revision',
+  },
+});
+
 interface Deferred {
   promise: Promise<void>;
   release: () => void;
@@ -125,6 +135,16 @@ export class FakeOutline {
 
   document(id: string): FakeDocument | undefined {
     return this.documents.find((document) => document.id === id);
+  }
+
+  /** Changes a document's text as another device would: a new revision, a new time. */
+  editElsewhere(id: string, edit: (text: string) => string): FakeDocument {
+    const document = this.document(id);
+    if (!document) throw new Error(`no document ${id}`);
+    document.text = edit(document.text);
+    document.revision += 1;
+    document.updatedAt = this.tick();
+    return document;
   }
 
   async answer(method: string, body: Body): Promise<ForwardingResult> {
@@ -236,16 +256,20 @@ export class FakeOutline {
       }
       case 'documents.info': {
         const document = this.document(String(body.id));
-        return document ? ok(document) : NOT_FOUND();
+        // A copy, as a real answer is: later changes on the server do not reach it.
+        return document ? ok({ ...document }) : NOT_FOUND();
       }
       case 'documents.update': {
         const document = this.document(String(body.id));
         if (!document) return NOT_FOUND();
+        if (body.lastRevision !== undefined && body.lastRevision !== document.revision) {
+          return CONFLICT();
+        }
         if (typeof body.title === 'string') document.title = body.title;
         if (typeof body.text === 'string') document.text = body.text;
         document.revision += 1;
         document.updatedAt = this.tick();
-        return ok(document);
+        return ok({ ...document });
       }
       default:
         throw new Error(`the fake Outline does not know ${method}`);

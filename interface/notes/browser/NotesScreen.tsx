@@ -19,7 +19,7 @@ import { CollectionPickerModal } from './CollectionPickerModal';
 import { CreateMenuModal } from './CreateMenuModal';
 import { deleteNote, offerCollectionActions, offerNoteActions } from './deletions';
 import { NoteList } from './NoteList';
-import { ReadOnlyNote as NoteScreen } from './ReadOnlyNote';
+import { NoteScreen } from '../editor/NoteScreen';
 import { withEmoji } from './rowText';
 import { SearchField } from './SearchField';
 import { useNotesBrowser } from './useNotesBrowser';

@@ -1,5 +1,6 @@
-import type { Block, CodeBlock, ListBlock } from './block';
+import type { Block, BulletMarker, CodeBlock, ListBlock } from './block';
 import { closingRun } from './lineRules';
+import { listMarkers } from './listMarkers';
 import { listNumbers } from './listNumbers';
 
 /**
@@ -8,6 +9,7 @@ import { listNumbers } from './listNumbers';
  */
 export function serializeNoteBlocks(blocks: readonly Block[]): string {
   const numbers = listNumbers(blocks);
+  const markers = listMarkers(blocks);
   let out = '';
   for (let i = 0; i < blocks.length; i++) {
     const block = blocks[i] as Block;
@@ -16,12 +18,12 @@ export function serializeNoteBlocks(blocks: readonly Block[]): string {
       const tight = previous.type === 'list' && block.type === 'list' && !block.spaced;
       out += tight ? '\n' : '\n\n';
     }
-    out += writtenBlock(block, numbers[i] ?? null);
+    out += writtenBlock(block, numbers[i] ?? null, markers[i] ?? null);
   }
   return out;
 }
 
-function writtenBlock(block: Block, number: number | null): string {
+function writtenBlock(block: Block, number: number | null, marker: BulletMarker | null): string {
   switch (block.type) {
     case 'paragraph':
     case 'raw':
@@ -38,12 +40,12 @@ function writtenBlock(block: Block, number: number | null): string {
     case 'rule':
       return '---';
     case 'list':
-      return writtenItem(block, number);
+      return writtenItem(block, number, marker);
   }
 }
 
-function writtenItem(item: ListBlock, number: number | null): string {
-  const marker = item.ordered ? `${number ?? 1}.` : (item.marker ?? '*');
+function writtenItem(item: ListBlock, number: number | null, bullet: BulletMarker | null): string {
+  const marker = bullet ?? `${number ?? 1}.`;
   const box = item.checked === null ? '' : item.checked ? '[x] ' : '[ ] ';
   return `${'  '.repeat(item.depth)}${marker} ${box}${item.text}${item.hardBreak ?? ''}`;
 }

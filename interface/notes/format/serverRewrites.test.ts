@@ -6,7 +6,17 @@ import { parseNoteBlocks } from './parseNoteBlocks';
 import { serializeNoteBlocks } from './serializeNoteBlocks';
 import { serializeSpans } from './serializeSpans';
 import { spansOf } from './spansOf';
-import { item, readShapes, rewrite, shapes } from './testing/blockShape';
+import {
+  code,
+  heading,
+  item,
+  para,
+  quote,
+  raw,
+  readShapes,
+  rewrite,
+  shapes,
+} from './testing/blockShape';
 import { span } from './testing/spanShape';
 
 // The Outline server stores a rich-text tree and sends back its own Markdown for it. These are
@@ -97,5 +107,108 @@ describe('a note the server sent back rewritten', () => {
     expect(parseMarkdown('line1\\nline2')).toEqual([
       { type: 'paragraph', children: [{ type: 'text', text: 'line1\nline2' }] },
     ]);
+  });
+});
+
+// Measured on Outline 1.9.2: what the server sends back, and that the note format then leaves
+// that text as it is, so saving a note the server rewrote does not keep changing it.
+describe('a note the server sent back rewritten, as measured on Outline 1.9.2', () => {
+  it.each([
+    [
+      'a line break inside a paragraph',
+      '# Title\nSome text\nmore',
+      '# Title\n\nSome text more',
+      [heading(1, 'Title'), para('Some text more')],
+    ],
+    ['a line break inside a quotation', '> quote\n> more', '> quote more', [quote('quote more')]],
+    [
+      'a blank line between tasks',
+      '- [ ] one\n\n- [ ] two',
+      '- [ ] one\n- [ ] two',
+      [item('one', { marker: '-', checked: false }), item('two', { marker: '-', checked: false })],
+    ],
+    [
+      'a task with a star',
+      '* [ ] star task',
+      '- [ ] star task',
+      [item('star task', { marker: '-', checked: false })],
+    ],
+    [
+      'a plus bullet after a task',
+      '- [ ] t\n+ plus bullet',
+      '- [ ] t\n\n* plus bullet',
+      [
+        item('t', { marker: '-', checked: false }),
+        item('plus bullet', { marker: '*', spaced: true }),
+      ],
+    ],
+    ['underscores for emphasis', '_it_ and __b2__', '*it* and __b2__', [para('*it* and __b2__')]],
+    ['closing hashes', '## Heading ##', '## Heading', [heading(2, 'Heading')]],
+    ['an entity', '&copy; 2024', '\u00a9 2024', [para('\u00a9 2024')]],
+    [
+      'a notice',
+      ':::info\nnotice\n:::',
+      ':::info\nnotice\n\n:::',
+      [para(':::info\nnotice'), para(':::')],
+    ],
+    [
+      'setext headings',
+      'Setext\n======\n\nSub\n---',
+      '# Setext\n\n## Sub',
+      [heading(1, 'Setext'), heading(2, 'Sub')],
+    ],
+    ['indented code', '    indented code', '```\nindented code\n```', [code('indented code')]],
+    [
+      'an indented task',
+      '  - [ ] indented task',
+      '- [ ] indented task',
+      [item('indented task', { marker: '-', checked: false })],
+    ],
+    [
+      'a line after a task',
+      '- [ ] task\nsome prose',
+      '- [ ] task some prose',
+      [item('task some prose', { marker: '-', checked: false })],
+    ],
+    [
+      'an image after a block',
+      'text\n\n![a](b.png)',
+      'text\n\n ![a](b.png)',
+      [para('text'), raw(' ![a](b.png)')],
+    ],
+  ])(
+    'reads %s as the server returns it and writes it back unchanged',
+    (_name, _sent, returned, blocks) => {
+      expect(readShapes(returned)).toEqual(blocks);
+      expect(rewrite(returned)).toBe(returned);
+    },
+  );
+
+  it.each([
+    ['a plain item after a task', [true, null], '* [ ] t\n+ x'],
+    ['a task after a plain item', [null, false], '* x\n- [ ] t'],
+    ['a plain item after a plain item with the task bullet', [null, null], '* x\n* x'],
+  ] as const)(
+    'starts a list of its own for %s made in the editor, which the server keeps apart',
+    (_name, kinds, written) => {
+      // The server turns a plain item of a task list into a task, and drops a plain list that ends
+      // in a task; two lists with different bullets stay two lists (measured: "+ plus bullet").
+      const blocks = kinds.map((checked, i) => ({
+        id: `b${i}`,
+        type: 'list' as const,
+        text: checked === null ? 'x' : 't',
+        ordered: false,
+        depth: 0,
+        checked: checked === true ? false : checked,
+      }));
+      expect(serializeNoteBlocks(blocks)).toBe(written);
+      expect(readShapes(written).map((b) => b.type === 'list' && b.checked)).toEqual(
+        blocks.map((b) => b.checked),
+      );
+    },
+  );
+
+  it('keeps the bullet an item was read with, so a note read from text is written back as it was', () => {
+    expect(rewrite('- x\n- [ ] t')).toBe('- x\n- [ ] t');
   });
 });

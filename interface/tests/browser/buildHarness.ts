@@ -11,8 +11,11 @@ export interface BuiltHarness {
   remove(): Promise<void>;
 }
 
-/** Bundles the shell harness page the way the interface itself is bundled, into a temporary folder. */
-export async function buildHarness(): Promise<BuiltHarness> {
+/**
+ * Bundles a harness page (shell.html by default) the way the interface itself is bundled, into a
+ * temporary folder.
+ */
+export async function buildHarness(page = 'shell.html'): Promise<BuiltHarness> {
   const directory = await mkdtemp(join(tmpdir(), 'tarn-shell-harness-'));
   await build({
     configFile: false,
@@ -24,7 +27,7 @@ export async function buildHarness(): Promise<BuiltHarness> {
       outDir: directory,
       emptyOutDir: false,
       assetsInlineLimit: 0,
-      rollupOptions: { input: join(HARNESS, 'shell.html') },
+      rollupOptions: { input: join(HARNESS, page) },
     },
   });
   return { directory, remove: () => rm(directory, { recursive: true, force: true }) };

@@ -10,6 +10,7 @@ import { promisify } from 'node:util';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startDevserver, type Devserver } from '../devserver';
 import { element } from './appScreen';
+import { noteTitle } from './noteScreen';
 import { endTest, keepEvidence, signIn, startTarn } from './outlineSession';
 import {
   TARN_BINARY,
@@ -194,7 +195,7 @@ describe('links', () => {
     expect(second).toEqual({ code: 0, stderr: '' });
     expect(await handedAddresses(app)).toEqual([`tarn://note/${noteId}`]);
     await expect.poll(() => selectedTab(app!)).toBe('notes');
-    await element(app, 'heading', 'Packing list');
+    await expect.poll(() => noteTitle(app!)).toBe('Packing list');
     expect(tarnProcessesInSession()).toEqual(before);
 
     // A shareable address is handed over in the app's own form; anything else is refused with
@@ -219,7 +220,7 @@ describe('links', () => {
     const noteId = await makeNote(server, 'Reading list');
     // Signed in from the keyring this time, with the link on the command line.
     await app.restart({ args: [`tarn://note/${noteId}`] });
-    await element(app, 'heading', 'Reading list');
+    await expect.poll(() => noteTitle(app!)).toBe('Reading list');
     expect(await selectedTab(app)).toBe('notes');
   });
 });

@@ -17,6 +17,7 @@ import {
   shownSnippets,
   titlesOf,
 } from './notesTab';
+import { noteTitle } from './noteScreen';
 import { ADA, endTest, signIn, startTarn, todoDocumentId } from './outlineSession';
 import type { TarnApp } from './tarnApp';
 
@@ -119,7 +120,7 @@ describe('the notes tab', () => {
       ]);
     // The keyboard: Right opens the focused row, Down moves, Enter opens the note.
     await (await noteRow(tarn, 'Tomatoes')).click();
-    await element(tarn, 'heading', 'Tomatoes');
+    await expect.poll(() => noteTitle(tarn)).toBe('Tomatoes');
     await element(tarn, 'heading', 'Sowing');
     expect(await tarn.execute('return document.body.innerText;')).toContain('Sow in March');
     await press(tarn, 'button', 'Back to notes');
@@ -132,7 +133,7 @@ describe('the notes tab', () => {
       'Seeds',
     );
     await pressKey(tarn, Key.ENTER);
-    await element(tarn, 'heading', 'Seeds');
+    await expect.poll(() => noteTitle(tarn)).toBe('Seeds');
     await pressKey(tarn, Key.ESCAPE);
     await noteRow(tarn, 'Plants');
 
@@ -153,7 +154,7 @@ describe('the notes tab', () => {
       );
     // From the to-do tab, a note link brings the notes tab forward with the note open.
     await open(`tarn://note/${ids.Tomatoes}`);
-    await element(tarn, 'heading', 'Tomatoes');
+    await expect.poll(() => noteTitle(tarn)).toBe('Tomatoes');
     await press(tarn, 'button', 'Back to notes');
     await open(`https://notes.example/collection/${collectionId}`);
     await expect
@@ -193,14 +194,16 @@ describe('the notes tab', () => {
     const tarn = await openNotes();
     const own = (await collectionNamed('Tarn'))!;
 
+    // A new note opens with its title field ready, and is made on the server once written in.
     await press(tarn, 'button', 'New note');
     await press(tarn, 'button', 'New note', { within: 'dialog' });
-    await element(tarn, 'heading', 'Untitled');
+    await expect.poll(() => noteTitle(tarn)).toBe('');
+    await typeText(tarn, 'Soup');
     await expect
-      .poll(async () => (await serverTitles(own.id)).map((document) => document.title))
-      .toEqual(['', 'Tasks']);
+      .poll(async () => (await serverTitles(own.id)).map((document) => document.title).sort())
+      .toEqual(['Soup', 'Tasks']);
     await press(tarn, 'button', 'Back to notes');
-    await expect.poll(() => titlesOf(tarn)).toContain('Untitled');
+    await expect.poll(() => titlesOf(tarn)).toContain('Soup');
 
     // A new private collection becomes the filter, and the next note goes into it.
     await press(tarn, 'button', 'New note');
@@ -218,7 +221,8 @@ describe('the notes tab', () => {
     await element(tarn, 'button', 'New note', { within: 'dialog' });
     expect(await tarn.execute('return document.body.innerText;')).toContain('in Recipes');
     await press(tarn, 'button', 'New note', { within: 'dialog' });
-    await element(tarn, 'heading', 'Untitled');
+    await expect.poll(() => noteTitle(tarn)).toBe('');
+    await typeText(tarn, 'Stew');
     await expect.poll(async () => (await serverTitles(recipes.id)).length).toBe(1);
     await press(tarn, 'button', 'Back to notes');
 
@@ -226,7 +230,8 @@ describe('the notes tab', () => {
     await press(tarn, 'button', 'Garden');
     await contextClick(tarn, await noteRow(tarn, 'Tools'));
     await press(tarn, 'button', 'New note inside this one', { within: 'dialog' });
-    await element(tarn, 'heading', 'Untitled');
+    await expect.poll(() => noteTitle(tarn)).toBe('');
+    await typeText(tarn, 'rake');
     await expect
       .poll(async () =>
         (await serverTitles(collectionId)).filter((d) => d.parentDocumentId === ids.Tools),
@@ -234,7 +239,7 @@ describe('the notes tab', () => {
       .toHaveLength(1);
     await press(tarn, 'button', 'Back to notes');
     // The parent was opened to show its new child.
-    await expect.poll(() => shownRows(tarn)).toContainEqual({ title: 'Untitled', depth: 1 });
+    await expect.poll(() => shownRows(tarn)).toContainEqual({ title: 'rake', depth: 1 });
   });
 
   it('deletes notes and collections, but never the to-do list or the own collection', async () => {

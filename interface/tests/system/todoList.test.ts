@@ -317,3 +317,80 @@ describe('the to-do list', () => {
     await expect.poll(() => syncStatus(tarn)).toBe('synced');
   });
 });
+
+describe('a change made elsewhere before the app writes its own', () => {
+  const START = '## Current\n\n- [ ] one';
+  const PHONE = `${START}\n- [ ] Added on the phone`;
+  const DESKTOP_FIRST = `${START}\n- [ ] Added on the desktop\n- [ ] Added on the phone`;
+
+  it.each([
+    ['stores the Markdown as sent', ['--verbatim']],
+    ['rewrites the Markdown it stores', []],
+  ])(
+    'keeps a task added elsewhere and one added in the app before its next poll, against a server that %s',
+    async (_, args) => {
+      await server.stop();
+      server = await startDevserver({ autoApprove: ADA, args });
+      token = await server.mintToken(ADA);
+      const { tarn, id } = await openList(START);
+
+      // The phone adds a task; the app adds one before its next poll has seen that.
+      await writeOnServer(server, token, id, PHONE);
+      await addTask(tarn, 'Current', 'Added on the desktop');
+
+      const stored = () => storedText(server, token, id);
+      await expect.poll(async () => (await stored()).includes('Added on the desktop')).toBe(true);
+      // A poll that happened to come between the two changes shows the phone's task first.
+      const phoneFirst = `${PHONE}\n- [ ] Added on the desktop`;
+      expect([DESKTOP_FIRST, phoneFirst]).toContain(await stored());
+      const order =
+        (await stored()) === DESKTOP_FIRST
+          ? ['Added on the desktop', 'Added on the phone']
+          : ['Added on the phone', 'Added on the desktop'];
+      await expect.poll(() => shownTasks(tarn)).toEqual([open('one'), ...order.map(open)]);
+      await expect.poll(() => syncStatus(tarn)).toBe('synced');
+    },
+  );
+
+  it('merges the task typed before tarn was killed into the server copy after the restart', async () => {
+    const { tarn, id } = await openList(START);
+    await addTask(tarn, 'Current', 'Added on the desktop');
+    await tarn.kill();
+    expect(await storedText(server, token, id)).toBe(START);
+
+    // While tarn is down, the phone adds a task; the restart replays the outbox.
+    await writeOnServer(server, token, id, PHONE);
+    await tarn.restart();
+    await expect.poll(() => storedText(server, token, id)).toBe(DESKTOP_FIRST);
+    await expect
+      .poll(() => shownTasks(tarn))
+      .toEqual([open('one'), open('Added on the desktop'), open('Added on the phone')]);
+    await expect.poll(() => syncStatus(tarn)).toBe('synced');
+  });
+
+  it('takes the server’s rewriting of the app’s own last write as no change', async () => {
+    const { tarn, id } = await openList('## Current\n\n## Later');
+    const stored = () => storedText(server, token, id);
+
+    // The app adds to an empty section; the server stores it with a blank line after the heading.
+    await addTask(tarn, 'Later', 'first');
+    await expect.poll(stored).toBe('## Current\n\n## Later\n\n- [ ] first');
+    await writeOnServer(
+      server,
+      token,
+      id,
+      '## Current\n\n- [ ] Added on the phone\n\n## Later\n\n- [ ] first',
+    );
+    await addTask(tarn, 'Later', 'Added on the desktop');
+
+    await expect
+      .poll(stored)
+      .toBe(
+        '## Current\n\n- [ ] Added on the phone\n\n## Later\n\n- [ ] first\n- [ ] Added on the desktop',
+      );
+    await expect
+      .poll(() => shownTasks(tarn))
+      .toEqual([open('Added on the phone'), open('first'), open('Added on the desktop')]);
+    await expect.poll(() => syncStatus(tarn)).toBe('synced');
+  });
+});

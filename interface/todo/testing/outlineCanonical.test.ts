@@ -29,13 +29,30 @@ describe('the model of the server rewriting Markdown', () => {
       '[l](u) #t @m\ta <x>',
       '[l](u) #t @m\ta <x>',
     ],
+    [
+      'joins the lines of a paragraph with a space',
+      '# Title\nSome text\nmore',
+      '# Title\n\nSome text more',
+    ],
+    ['makes a task list tight', '- [ ] one\n\n- [ ] two', '- [ ] one\n- [ ] two'],
+    [
+      'joins a plain line after a task to the task',
+      '- [ ] task\nsome prose',
+      '- [ ] task some prose',
+    ],
+    [
+      'joins an indented continuation line',
+      '- [ ] a\n  continuation line',
+      '- [ ] a continuation line',
+    ],
+    ['writes a star task with a dash', '* [ ] star task', '- [ ] star task'],
+    ['removes the indent of an indented task', '  - [ ] indented task', '- [ ] indented task'],
   ])('%s', (_, sent, returned) => {
     expect(outlineCanonical(sent)).toBe(returned);
     expect(outlineCanonical(returned)).toBe(returned);
   });
 
   it.each([
-    ['a paragraph continuing a list item', '- [ ] a\nprose'],
     ['a task after a plain bullet', '- plain\n- [ ] a'],
     ['an empty task inside a list', '- [ ] a\n- [ ] '],
   ])('refuses %s, which was not measured', (_, sent) => {

@@ -31,8 +31,19 @@ export function canonicalInline(text: string): string {
 
 type Block = { kind: 'heading' | 'list' | 'paragraph'; lines: string[] };
 
+/** The item lines of a list, each with the lines that continue it joined on. */
+function joinedItems(lines: string[]): string[] {
+  const items: string[] = [];
+  for (const line of lines) {
+    if (LIST_ITEM.test(line) || items.length === 0) items.push(line);
+    else items[items.length - 1] = joinLines(items[items.length - 1]!, line);
+  }
+  return items;
+}
+
 function canonicalList(lines: string[]): string[] {
-  const items = lines.map((line) => LIST_ITEM.exec(line)!);
+  const joined = joinedItems(lines);
+  const items = joined.map((line) => LIST_ITEM.exec(line)!);
   const tasks = items.map((item) => TASK_CONTENT.exec(item[2]!));
   const taskList = tasks[0] !== null;
   return items.map((item, i) => {
@@ -40,16 +51,25 @@ function canonicalList(lines: string[]): string[] {
     const indent = i === 0 ? '' : item[1]!;
     const task = tasks[i];
     if (!taskList) {
-      if (task) throw new Error(`a task after a plain bullet was not measured: ${lines[i]}`);
+      if (task) throw new Error(`a task after a plain bullet was not measured: ${joined[i]}`);
       return `${indent}* ${canonicalInline(item[2]!)}`;
     }
     const text = canonicalInline(task ? (task[2] ?? '') : item[2]!);
     if (text === '') {
-      if (lines.length > 1) throw new Error(`an empty task inside a list was not measured`);
+      if (joined.length > 1) throw new Error(`an empty task inside a list was not measured`);
       return '* [ ]';
     }
     return `${indent}- [${task?.[1]?.toLowerCase() === 'x' ? 'x' : ' '}] ${text}`;
   });
+}
+
+/**
+ * Two lines of one paragraph or list item as one: a line break inside a paragraph becomes a
+ * space, unless two spaces ended the first line, which makes it a hard break ("\n").
+ */
+function joinLines(first: string, next: string): string {
+  const hard = / {2,}$/.test(first);
+  return `${first.trimEnd()}${hard ? '\\n' : ' '}${next.trimStart()}`;
 }
 
 function canonicalBlock({ kind, lines }: Block): string[] {
@@ -58,31 +78,33 @@ function canonicalBlock({ kind, lines }: Block): string[] {
     return [`${marks} ${canonicalInline(title!)}`];
   }
   if (kind === 'list') return canonicalList(lines);
-  // A paragraph keeps its soft breaks; a two-space hard break becomes a backslash and n.
-  let paragraph = '';
-  lines.forEach((line, i) => {
-    if (i === lines.length - 1) paragraph += line;
-    else if (/ {2,}$/.test(line)) paragraph += `${line.trimEnd()}\\n`;
-    else paragraph += `${line}\n`;
-  });
-  return paragraph.split('\n').map(canonicalInline);
+  return [canonicalInline(lines.reduce(joinLines))];
 }
 
 /** The text the server returns after storing `text`. */
 export function outlineCanonical(text: string): string {
   const blocks: Block[] = [];
   let open: Block | undefined;
+  // A list goes on across blank lines while its items keep the same bullet; it is always tight.
+  let pausedList: Block | undefined;
+  const bullet = (line: string) => line.trimStart()[0];
   for (const line of text.replace(/\r\n?/g, '\n').split('\n')) {
     if (line.trim() === '') {
+      if (open?.kind === 'list') pausedList = open;
       open = undefined;
-    } else if (HEADING.test(line)) {
+      continue;
+    }
+    const resumed = pausedList;
+    pausedList = undefined;
+    if (HEADING.test(line)) {
       blocks.push({ kind: 'heading', lines: [line] });
       open = undefined;
     } else if (LIST_ITEM.test(line)) {
+      if (resumed && bullet(resumed.lines[0]!) === bullet(line)) open = resumed;
       if (open?.kind !== 'list') blocks.push((open = { kind: 'list', lines: [] }));
       open.lines.push(line);
     } else if (open?.kind === 'list') {
-      throw new Error(`a line continuing a list item was not measured: ${line}`);
+      open.lines.push(line); // read as a continuation of the item above it
     } else {
       if (!open) blocks.push((open = { kind: 'paragraph', lines: [] }));
       open.lines.push(line);
