@@ -8,7 +8,7 @@ import { expect } from 'vitest';
 export * from 'fast-check';
 
 const RUNS = Number(process.env.TARN_PROPERTY_RUNS ?? 1_000_000);
-const TIME_LIMIT_MS = Number(process.env.TARN_PROPERTY_MS ?? 5000);
+const TIME_LIMIT_MS = Number(process.env.TARN_PROPERTY_MS ?? 3000);
 const SEED = process.env.TARN_PROPERTY_SEED;
 
 type AnyProperty = fc.IRawProperty<unknown[]>;

@@ -2,14 +2,20 @@
 // What the real tarn keeps to itself, each checked where it would break: the page never holds a
 // token (not in its storage, cookies, IndexedDB, globals or document, nor in the website data on
 // disk), no token reaches a log line (tarn's or the devserver's), and only web and mail addresses
-// leave the app, however the page or the configuration tries.
+// leave the app, however the page or the configuration tries; note text, however hostile, runs
+// nothing and loads nothing.
+import { once } from 'node:events';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { chmodSync, existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { By, Key } from 'selenium-webdriver';
+import { By, Key, type WebElement } from 'selenium-webdriver';
 import { afterEach, describe, expect, it } from 'vitest';
 import { startDevserver, type Devserver } from '../devserver';
 import { element, press, pressKey, syncStatus } from './appScreen';
-import { endTest, keyringItem, signIn, startTarn } from './outlineSession';
+import { noteStatus, noteTitle, shownBlocks } from './noteScreen';
+import { apiData, noteRow, openNotesTab } from './notesTab';
+import { ADA, CONSENT_BROWSER, endTest, keyringItem, signIn, startTarn } from './outlineSession';
 import { TarnApp, temporaryDirectory } from './tarnApp';
 
 const START_PAGE = 'tarn-app://app/index.html';
@@ -185,7 +191,16 @@ const ATTEMPTS = `
   target.style = 'position:fixed;top:0;left:0;z-index:99999;padding:8px;background:white';
   document.body.appendChild(target);`;
 const CLICKED = ['link', 'new window link', 'window.open'];
-const HOW = ['link', 'new window link', 'window.open', 'location', 'form'];
+// How many of the allowed addresses each way hands to the system browser: the web view opens no
+// window of its own, so window.open leads nowhere, whatever the address.
+const HANDED_ON: Record<string, boolean> = {
+  link: true,
+  'new window link': true,
+  'window.open': false,
+  location: true,
+  form: true,
+};
+const HOW = Object.keys(HANDED_ON);
 
 describe('leaving the app', () => {
   it('only web and mail addresses reach the system browser, however the page tries', async () => {
@@ -220,12 +235,12 @@ describe('leaving the app', () => {
       }
       await expect
         .poll(() => browser.opened().length - before, { timeout: 10_000, message: how })
-        .toBe(allowed.length);
+        .toBe(HANDED_ON[how] ? allowed.length : 0);
     }
     // Late arrivals of refused ones would show up here.
     await new Promise((settle) => setTimeout(settle, 1000));
     const opened = browser.opened();
-    expect(opened).toHaveLength(HOW.length * allowed.length);
+    expect(opened).toHaveLength(HOW.filter((how) => HANDED_ON[how]).length * allowed.length);
     for (const address of opened) expect(address).toMatch(web);
     expect(await tarn.execute('return window.location.href;')).toBe(START_PAGE);
     expect(await tarn.driver.getAllWindowHandles()).toHaveLength(1);
@@ -245,6 +260,154 @@ describe('leaving the app', () => {
       });
       expect(browser.opened()).toEqual([]);
       await tarn.stop();
+    }
+  });
+});
+
+/** A web server that is not the Outline server: it records every request it gets. */
+async function foreignServer(): Promise<{ url: string; requests: string[]; server: Server }> {
+  const requests: string[] = [];
+  const server = createServer((request, response) => {
+    requests.push(request.url ?? '');
+    response.writeHead(200, { 'Content-Type': 'text/plain' }).end('foreign');
+  });
+  server.listen(0, '127.0.0.1');
+  await once(server, 'listening');
+  const { port } = server.address() as AddressInfo;
+  return { url: `http://127.0.0.1:${port}`, requests, server };
+}
+
+/** The demo seed's team collection. */
+const WELCOME = '5eed0000-0000-4000-8000-000000001001';
+
+/**
+ * Note text that would run a script or load something if the page ever took it for HTML or
+ * followed it: every script sets `window.tarnRan`, every load reaches the foreign server.
+ */
+function hostileNote(foreign: string): string {
+  const dataPage = Buffer.from(`<script>parent.tarnRan='data-page'</script>`).toString('base64');
+  const dataSvg = Buffer.from(
+    `<svg xmlns="http://www.w3.org/2000/svg" onload="top.tarnRan='data-svg'"></svg>`,
+  ).toString('base64');
+  return [
+    `<script>window.tarnRan = 'script'; new Image().src = '${foreign}/script';</script>`,
+    '',
+    `<img src="${foreign}/img-tag" onerror="window.tarnRan = 'onerror'">`,
+    '',
+    `<iframe src="${foreign}/iframe"></iframe> <iframe srcdoc="<script>top.tarnRan='srcdoc'</script>"></iframe>`,
+    '',
+    `<svg onload="window.tarnRan = 'svg'"><image href="${foreign}/svg-image"/></svg>`,
+    '',
+    `<a href="${foreign}/anchor" onclick="window.tarnRan = 'onclick'">html link</a> <b onmouseover="window.tarnRan = 'hover'">hover</b>`,
+    '',
+    `<style>@import url(${foreign}/style); body { background: url(${foreign}/background); }</style>`,
+    '',
+    `[script link](javascript:window.tarnRan='javascript-link') and [data link](data:text/html;base64,${dataPage})`,
+    '',
+    `[VBScript link](vbscript:msgbox) and [file link](file:///etc/passwd) and [web link](${foreign}/web-link)`,
+    '',
+    `![foreign image](${foreign}/markdown-image.png)`,
+    '',
+    `![data image](data:image/svg+xml;base64,${dataSvg})`,
+    '',
+    `- [ ] a task <img src=${foreign}/in-task onerror="window.tarnRan='in-task'">`,
+    '',
+    `> a quote <iframe src="${foreign}/in-quote"></iframe>`,
+    '',
+    '| head | <img src=x onerror="window.tarnRan=\'table\'"> |',
+    '| --- | --- |',
+    `| [cell](javascript:window.tarnRan='cell') | <object data="${foreign}/object"></object> |`,
+  ].join('\n');
+}
+
+// Runs in the page: the elements inside the open note's blocks that load or run something, and
+// the addresses of its links that are not web or mail ones.
+const NOTE_ELEMENTS = `
+  const blocks = '[data-note-screen] [data-block-id]';
+  const active = [...document.querySelectorAll(
+    ['script', 'iframe', 'img', 'object', 'embed', 'style', 'link', 'svg image', 'video', 'audio', 'source', 'frame']
+      .map((tag) => blocks + ' ' + tag).join(','))].map((element) => element.outerHTML);
+  const links = [...document.querySelectorAll(blocks + ' a[href]')]
+    .map((link) => link.getAttribute('href'))
+    .filter((href) => !/^(https?|mailto):/i.test(href));
+  return { active, links };`;
+
+// Runs in the page: every link and button inside the open note's blocks.
+const NOTE_CONTROLS = `
+  return [...document.querySelectorAll('[data-note-screen] [data-block-id] a, [data-note-screen] [data-block-id] [role="button"]')];`;
+
+describe('note text', () => {
+  it('with scripts, handlers, script and data links, foreign images and frames runs and loads nothing', async () => {
+    const foreign = await foreignServer();
+    try {
+      // Stored exactly as sent: a server that kept raw HTML and every link must be safe as well.
+      server = await startDevserver({ autoApprove: ADA, args: ['--verbatim'] });
+      const token = await server.mintToken(ADA);
+      await apiData(server, token, 'documents.create', {
+        title: 'Hostile',
+        text: hostileNote(foreign.url),
+        collectionId: WELCOME,
+        publish: true,
+      });
+      // A browser that signs in at the devserver and only records any other address it is given
+      // (the consent browser would fetch it, and the foreign server would count that).
+      const dir = temporaryDirectory('tarn-browser-');
+      const log = join(dir, 'opened');
+      const browser = join(dir, 'browser.sh');
+      writeFileSync(
+        browser,
+        `#!/bin/sh\ncase "$1" in '${server.url}'/*) exec '${CONSENT_BROWSER}' "$1" ;; esac\nprintf '%s\\n' "$1" >> '${log}'\n`,
+      );
+      chmodSync(browser, 0o755);
+      const tarn = await startTarn(server, { env: { BROWSER: browser } });
+      app = tarn;
+      await signIn(tarn);
+      await openNotesTab(tarn);
+      await (await noteRow(tarn, 'Hostile')).click();
+      await expect.poll(() => noteTitle(tarn)).toBe('Hostile');
+      await expect.poll(() => noteStatus(tarn)).toBe('synced');
+
+      // The note is shown, its markup as text.
+      const shown = (await shownBlocks(tarn)).map((block) => block.text).join('\n');
+      expect(shown).toContain('<script>');
+      expect(shown).toContain('onerror=');
+
+      // Nothing the page could load or run from was made of the text, and the only links are
+      // web ones: the script, data, VBScript and file links show as text.
+      expect(await tarn.execute(NOTE_ELEMENTS)).toEqual({ active: [], links: [] });
+
+      // Every link and image frame of the note pressed, then every block opened for editing.
+      const controls = await tarn.execute<WebElement[]>(NOTE_CONTROLS);
+      const names = await Promise.all(controls.map((control) => control.getText()));
+      expect(names.join('\n')).toContain('web link');
+      expect(names.join('\n')).toContain('foreign image');
+      for (const control of controls) {
+        await tarn.execute('arguments[0].scrollIntoView({ block: "center" });', control);
+        await control.click();
+      }
+      const blocks = await tarn.driver.findElements(By.css('[data-note-screen] [data-block-id]'));
+      for (const block of blocks) {
+        await tarn.execute('arguments[0].scrollIntoView({ block: "center" });', block);
+        await block.click().catch(() => undefined); // a block replaced by the one being edited
+        await tarn.driver
+          .actions()
+          .move({ origin: block })
+          .perform()
+          .catch(() => undefined);
+      }
+      await pressKey(tarn, Key.ESCAPE);
+      await new Promise((settle) => setTimeout(settle, 1500));
+
+      expect(await tarn.execute('return window.tarnRan ?? null;')).toBe(null);
+      expect(foreign.requests).toEqual([]);
+      const opened = existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : [];
+      // The web link leaves through the system browser (which records it and loads nothing).
+      expect(opened).toContain(`${foreign.url}/web-link`);
+      for (const address of opened) expect(address).toMatch(/^(https?|mailto):/);
+      expect(await tarn.execute('return window.location.href;')).toBe(START_PAGE);
+      expect(await tarn.driver.getAllWindowHandles()).toHaveLength(1);
+    } finally {
+      foreign.server.close();
     }
   });
 });
