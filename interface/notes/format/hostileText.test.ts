@@ -76,7 +76,8 @@ describe('hostile note text', () => {
 
   it('loses no letter on the first write', () => {
     // Letters are never syntax, except the x of a ticked task box, written in lower case.
-    const letters = (text: string) => [...text.replace(/\[[xX]\]/g, '')].filter((c) => /\p{L}/u.test(c)).sort();
+    const letters = (text: string) =>
+      [...text.replace(/\[[xX]\]/g, '')].filter((c) => /\p{L}/u.test(c)).sort();
     fc.assert(
       fc.property(hostileText, (source) => {
         expect(letters(serializeNoteBlocks(parseNoteBlocks(source)))).toEqual(letters(source));
