@@ -14,8 +14,9 @@ namespace {
 namespace urls = boost::urls;
 
 constexpr auto form_chars = urls::grammar::alnum_chars + urls::grammar::lut_chars("*-._");
-// What a query may hold as it is (RFC 3986), "%" included: its escapes are checked separately.
-constexpr auto query_chars = urls::pchars + '/' + '?' + '%';
+// What a query may hold as it is (RFC 3986). "%" is not among them: Boost.URL's encoders require
+// it reserved, so the escapes of a query are kept by as_query below.
+constexpr auto query_chars = urls::pchars + '/' + '?';
 
 bool starts_escape(std::string_view text, size_t at) {
   return at + 2 < text.size() && urls::grammar::hexdig_chars(text[at + 1]) &&
@@ -37,6 +38,22 @@ std::string escape_stray_percent(std::string_view text) {
   return escaped;
 }
 
+// The text as a query Boost.URL can split: an escape stays as it is, and every other byte a query
+// may not hold as it is (a space, "|", UTF-8, a "%" that starts no escape) is escaped, so that it
+// decodes back to itself.
+std::string as_query(std::string_view text) {
+  std::string query;
+  query.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (query_chars(text[i]) || (text[i] == '%' && starts_escape(text, i))) {
+      query += text[i];
+    } else {
+      query += urls::encode(text.substr(i, 1), query_chars);
+    }
+  }
+  return query;
+}
+
 }  // namespace
 
 std::string encode(std::string_view text) {
@@ -49,9 +66,7 @@ std::string decode_component(std::string_view text, bool plus_is_space) {
 }
 
 Pairs decode(std::string_view text) {
-  // Bytes a query may not hold as they are (a space, "|", UTF-8) are escaped too, so that Boost.URL
-  // splits the text; they decode back to themselves.
-  std::string escaped = urls::encode(escape_stray_percent(text), query_chars);
+  std::string escaped = as_query(text);
   Pairs pairs;
   for (const urls::param& param : urls::params_view(escaped, urls::encoding_opts(true))) {
     if (param.key.empty() && !param.has_value) continue;  // an empty piece: "a&&b", "a&"
