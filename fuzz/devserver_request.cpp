@@ -6,6 +6,7 @@
 // authentication are reached; the admin token is fixed, so that the seeds can set faults.
 // Every answer has a status from 100 to 599 and, when it says it is JSON, is JSON.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "app.hpp"
@@ -77,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     devserver::HttpResponse response;
     try {
       response = app.handle(request);
-    } catch (const std::exception&) {
+    } catch (const std::exception& thrown) {
       // The session turns an exception into a 500; none should get this far, though.
+      std::fprintf(stderr, "a handler threw: %s\n", thrown.what());
       FUZZ_CHECK(!"a handler threw");
     }
     check_answer(response);

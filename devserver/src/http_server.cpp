@@ -168,7 +168,7 @@ class Session : public std::enable_shared_from_this<Session> {
     message->set(http::field::server, "outline-devserver");
     message->set(http::field::content_type, "application/json; charset=utf-8");
     message->body() =
-        Json{{"ok", false}, {"error", error}, {"status", static_cast<int>(status)}, {"message", text}}.dump();
+        Json{{"ok", false}, {"error", error}, {"status", static_cast<int>(status)}, {"message", text}}.dump(-1, ' ', false, Json::error_handler_t::replace);
     message->keep_alive(false);
     message->prepare_payload();
     stream_.expires_after(kWriteTimeout);
