@@ -1,12 +1,13 @@
 // The real tarn signed in to a local devserver: its environment, the browser sign-in, the Secret
 // Service item the host keeps the tokens in, and the to-do document as the server stores it.
 import { execFile } from 'node:child_process';
+import { chmodSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 import type { TestContext } from 'vitest';
 import type { Devserver } from '../devserver';
 import { deviceStorage, element, press } from './appScreen';
-import { TarnApp, type TarnOptions } from './tarnApp';
+import { TarnApp, temporaryDirectory, type TarnOptions } from './tarnApp';
 
 const run = promisify(execFile);
 
@@ -14,6 +15,28 @@ export const ADA = 'ada@example.com';
 
 /** The $BROWSER of these tests: completes the devserver's consent as $TARN_CONSENT_USER. */
 export const CONSENT_BROWSER = resolve(import.meta.dirname, 'consentBrowser.sh');
+
+/**
+ * A BROWSER command that records every address it is asked to open, one per line, and opens
+ * none; with `signInAt` (a devserver's address), addresses there go to the consent browser.
+ */
+export function recordingBrowser({ signInAt }: { signInAt?: string } = {}): {
+  command: string;
+  opened: () => string[];
+} {
+  const dir = temporaryDirectory('tarn-browser-');
+  const log = join(dir, 'opened');
+  const command = join(dir, 'browser.sh');
+  const signIn = signInAt
+    ? `case "$1" in '${signInAt}'/*) exec '${CONSENT_BROWSER}' "$1" ;; esac\n`
+    : '';
+  writeFileSync(command, `#!/bin/sh\n${signIn}printf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(command, 0o755);
+  return {
+    command,
+    opened: () => (existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : []),
+  };
+}
 
 export interface Look {
   /** "en" or "it": the locale tarn starts in (compiled under $LOCPATH by system.sh). */

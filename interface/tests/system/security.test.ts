@@ -7,7 +7,7 @@
 import { once } from 'node:events';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { chmodSync, existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key, type WebElement } from 'selenium-webdriver';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -15,8 +15,8 @@ import { startDevserver, type Devserver } from '../devserver';
 import { element, press, pressKey, syncStatus } from './appScreen';
 import { noteStatus, noteTitle, shownBlocks } from './noteScreen';
 import { apiData, noteRow, openNotesTab } from './notesTab';
-import { ADA, CONSENT_BROWSER, endTest, keyringItem, signIn, startTarn } from './outlineSession';
-import { TarnApp, temporaryDirectory } from './tarnApp';
+import { ADA, endTest, keyringItem, recordingBrowser, signIn, startTarn } from './outlineSession';
+import { TarnApp } from './tarnApp';
 
 const START_PAGE = 'tarn-app://app/index.html';
 
@@ -154,19 +154,6 @@ describe('tokens', () => {
     }
   });
 });
-
-/** A BROWSER command that records every address it is asked to open, one per line. */
-function recordingBrowser(): { command: string; opened: () => string[] } {
-  const dir = temporaryDirectory('tarn-browser-');
-  const log = join(dir, 'opened');
-  const command = join(dir, 'browser.sh');
-  writeFileSync(command, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
-  chmodSync(command, 0o755);
-  return {
-    command,
-    opened: () => (existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : []),
-  };
-}
 
 // Ways a page can try to go somewhere: a link, a link to a new window, window.open, an assignment
 // to its location, and a form sent with GET. A new window needs a user's click (the web view
@@ -351,15 +338,8 @@ describe('note text', () => {
       });
       // A browser that signs in at the devserver and only records any other address it is given
       // (the consent browser would fetch it, and the foreign server would count that).
-      const dir = temporaryDirectory('tarn-browser-');
-      const log = join(dir, 'opened');
-      const browser = join(dir, 'browser.sh');
-      writeFileSync(
-        browser,
-        `#!/bin/sh\ncase "$1" in '${server.url}'/*) exec '${CONSENT_BROWSER}' "$1" ;; esac\nprintf '%s\\n' "$1" >> '${log}'\n`,
-      );
-      chmodSync(browser, 0o755);
-      const tarn = await startTarn(server, { env: { BROWSER: browser } });
+      const browser = recordingBrowser({ signInAt: server.url });
+      const tarn = await startTarn(server, { env: { BROWSER: browser.command } });
       app = tarn;
       await signIn(tarn);
       await openNotesTab(tarn);
@@ -400,7 +380,7 @@ describe('note text', () => {
 
       expect(await tarn.execute('return window.tarnRan ?? null;')).toBe(null);
       expect(foreign.requests).toEqual([]);
-      const opened = existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : [];
+      const opened = browser.opened();
       // The web link leaves through the system browser (which records it and loads nothing).
       expect(opened).toContain(`${foreign.url}/web-link`);
       for (const address of opened) expect(address).toMatch(/^(https?|mailto):/);
