@@ -7,12 +7,12 @@ cd "$(dirname "$0")/.."
 DEBIAN_PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates curl
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libglib2.0-dev-bin
-  libcurl4-openssl-dev libssl-dev libboost1.81-dev nlohmann-json3-dev libsqlite3-dev
+  libcurl4-openssl-dev libssl-dev libboost1.81-dev libboost-url1.81-dev nlohmann-json3-dev libsqlite3-dev
   libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev libcmark-gfm-dev libcmark-gfm-extensions-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools at-spi2-core locales
   webkit2gtk-driver chromium chromium-driver
-  wrk hyperfine xdotool
+  clang libclang-rt-14-dev wrk hyperfine xdotool
   dpkg-dev file desktop-file-utils appstream xdg-utils libglib2.0-bin
 )
 # The machine's Node.js (20, with its own npm) is used when present; Debian's otherwise.

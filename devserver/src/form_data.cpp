@@ -1,5 +1,6 @@
 #include "form_data.hpp"
 
+#include "form_urlencoded.h"
 #include "text_case.hpp"
 
 #include <cctype>
@@ -7,13 +8,6 @@
 namespace devserver::form {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -53,58 +47,12 @@ Pairs header_parameters(std::string_view value) {
 }  // namespace
 
 std::string percent_decode(std::string_view text, bool plus_is_space) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '+' && plus_is_space) {
-      out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return tarn::form_urlencoded::decode_component(text, plus_is_space);
 }
 
-std::string encode(std::string_view text) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '*' || c == '-' || c == '.' || c == '_') {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    }
-  }
-  return out;
-}
+std::string encode(std::string_view text) { return tarn::form_urlencoded::encode(text); }
 
-Pairs parse_urlencoded(std::string_view text) {
-  Pairs pairs;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('&', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view piece = text.substr(start, end - start);
-    if (!piece.empty()) {
-      const std::size_t eq = piece.find('=');
-      if (eq == std::string_view::npos) {
-        pairs.emplace_back(percent_decode(piece, true), "");
-      } else {
-        pairs.emplace_back(percent_decode(piece.substr(0, eq), true), percent_decode(piece.substr(eq + 1), true));
-      }
-    }
-    start = end + 1;
-  }
-  return pairs;
-}
+Pairs parse_urlencoded(std::string_view text) { return tarn::form_urlencoded::decode(text); }
 
 std::optional<std::string> last_value(const Pairs& pairs, std::string_view name) {
   std::optional<std::string> found;

@@ -11,8 +11,10 @@ namespace devserver::form {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
+// Form encoding and decoding (common/src/form_urlencoded.h): a "%" that starts no escape stands
+// for itself.
 std::string percent_decode(std::string_view text, bool plus_is_space);
-// Form encoding: letters, digits and "*-._" as they are, space as "+", every other byte %XX.
+// Letters, digits and "*-._" as they are, space as "+", every other byte %XX.
 std::string encode(std::string_view text);
 Pairs parse_urlencoded(std::string_view text);
 // The last value given for `name` (later duplicates win), if any.

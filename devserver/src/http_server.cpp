@@ -2,7 +2,7 @@
 
 #include "app.hpp"
 #include "crypto.hpp"
-#include "text_case.hpp"
+#include "request_reader.hpp"
 #include "webhooks.hpp"
 
 #include "listening_socket.hpp"
@@ -30,8 +30,6 @@ namespace {
 
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
 constexpr auto kWriteTimeout = std::chrono::seconds(30);
-constexpr std::size_t kHeaderLimit = 64 * 1024;
-constexpr std::size_t kJsonBodyLimit = 5 * 1024 * 1024;  // Outline's JSON limit
 constexpr std::size_t kDrainLimit = 64 * 1024 * 1024;
 
 bool is_loopback(const net::ip::address& address) {
@@ -48,21 +46,6 @@ struct Shared {
   bool verbose;
 };
 
-HttpRequest to_request(http::request<http::string_body>&& message, bool loopback) {
-  HttpRequest request;
-  request.method = std::string(message.method_string());
-  request.target = std::string(message.target());
-  const std::size_t question = request.target.find('?');
-  request.path = request.target.substr(0, question);
-  if (question != std::string::npos) request.query = request.target.substr(question + 1);
-  for (const auto& field : message) {
-    request.headers.emplace_back(lower(field.name_string()), std::string(field.value()));
-  }
-  request.body = std::move(message.body());
-  request.peer_is_loopback = loopback;
-  return request;
-}
-
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, Shared& shared)
@@ -77,8 +60,7 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void do_read_header() {
     parser_.emplace();
-    parser_->header_limit(kHeaderLimit);
-    parser_->body_limit(shared_.body_limit);
+    apply_limits(*parser_, shared_.body_limit);
     stream_.expires_after(kIdleTimeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             beast::bind_front_handler(&Session::on_read_header, shared_from_this()));
@@ -130,6 +112,10 @@ class Session : public std::enable_shared_from_this<Session> {
                        ec == beast::error::timeout || ec == net::error::eof ||
                        ec == net::error::connection_reset || ec == net::error::operation_aborted;
     if (quiet) return close();
+    if (ec == http::error::header_limit) {
+      return refuse(http::status::request_header_fields_too_large, "request_header_fields_too_large",
+                    "Request header fields too large");
+    }
     // Anything else is not HTTP we understand: answer once, then hang up.
     keep_alive_ = false;
     do_write(api_error_response(400, "invalid_request", "Malformed HTTP request"));
@@ -194,20 +180,19 @@ class Session : public std::enable_shared_from_this<Session> {
     do_read_header();
   }
 
+  void reject_too_large() { refuse(http::status::payload_too_large, "payload_too_large", "Request entity too large"); }
+
   // The answer goes out at once; what the client is still sending is read and thrown away so
   // that it sees the answer instead of a reset connection.
-  void reject_too_large() {
+  void refuse(http::status status, const std::string& error, const std::string& text) {
     keep_alive_ = false;
     auto message = std::make_shared<http::response<http::string_body>>();
     message->version(11);
-    message->result(http::status::payload_too_large);
+    message->result(status);
     message->set(http::field::server, "outline-devserver");
     message->set(http::field::content_type, "application/json; charset=utf-8");
-    message->body() = Json{{"ok", false},
-                           {"error", "payload_too_large"},
-                           {"status", 413},
-                           {"message", "Request entity too large"}}
-                          .dump();
+    message->body() =
+        Json{{"ok", false}, {"error", error}, {"status", static_cast<int>(status)}, {"message", text}}.dump(-1, ' ', false, Json::error_handler_t::replace);
     message->keep_alive(false);
     message->prepare_payload();
     stream_.expires_after(kWriteTimeout);
@@ -238,7 +223,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::tcp_stream stream_;
   net::steady_timer timer_;
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<RequestParser> parser_;
   Shared& shared_;
   bool loopback_ = false;
   bool keep_alive_ = true;
@@ -265,8 +250,7 @@ struct DevServer::Impl {
         webhooks->deliver(event, actor, team, std::move(payload));
       });
     }
-    shared = std::make_unique<Shared>(Shared{*app, std::max<std::size_t>(kJsonBodyLimit, static_cast<std::size_t>(options.upload_max_size) + 64 * 1024),
-                                             options.verbose});
+    shared = std::make_unique<Shared>(Shared{*app, body_limit(options), options.verbose});
     listener = std::make_shared<common::TcpListener>(io, std::move(acceptor), [this](tcp::socket socket) {
       std::make_shared<Session>(std::move(socket), *shared)->run();
     });

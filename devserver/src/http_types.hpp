@@ -41,7 +41,9 @@ struct HttpResponse {
     HttpResponse r;
     r.status = status;
     r.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
-    r.body = body.dump();
+    // Text a client sent may come back in an answer (an error naming a value); bytes that are not
+    // UTF-8 are replaced rather than failing the answer.
+    r.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
     return r;
   }
   static HttpResponse text(int status, std::string content_type, std::string body) {

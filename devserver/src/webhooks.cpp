@@ -6,6 +6,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/url/parse.hpp>
 
 #include <deque>
 #include <map>
@@ -40,23 +41,13 @@ struct WebhookDispatcher::Target {
 
 namespace {
 
-// "http://host:port/path" into its parts (only plain http is supported).
+// "http://host:port/path?query" into the parts a delivery needs (only plain http is supported).
 bool split_url(const std::string& url, std::string& host, std::string& port, std::string& path) {
-  if (url.rfind("http://", 0) != 0) return false;
-  const std::string rest = url.substr(7);
-  const std::size_t slash = rest.find('/');
-  const std::string authority = rest.substr(0, slash);
-  path = slash == std::string::npos ? "/" : rest.substr(slash);
-  const std::size_t colon = authority.rfind(':');
-  const bool bracketed = !authority.empty() && authority.front() == '[';
-  if (colon != std::string::npos && (!bracketed || authority.find(']') < colon)) {
-    host = authority.substr(0, colon);
-    port = authority.substr(colon + 1);
-  } else {
-    host = authority;
-    port = "80";
-  }
-  if (bracketed && host.size() >= 2) host = host.substr(1, host.size() - 2);
+  const auto parsed = boost::urls::parse_uri(url);
+  if (!parsed || parsed->scheme_id() != boost::urls::scheme::http) return false;
+  host = parsed->host_address();
+  port = parsed->port().empty() ? "80" : std::string(parsed->port());
+  path = parsed->encoded_target().empty() ? "/" : std::string(parsed->encoded_target());
   return !host.empty();
 }
 
@@ -120,13 +111,13 @@ void WebhookDispatcher::send_next(const std::shared_ptr<Target>& target) {
     send_next(target);
   };
   target->resolver->async_resolve(
-      target->host, target->port, [this, target, finish](beast::error_code ec, tcp::resolver::results_type results) {
+      target->host, target->port, [target, finish](beast::error_code ec, tcp::resolver::results_type results) {
         if (ec) return finish(ec.message());
         target->stream->expires_after(std::chrono::seconds(5));
-        target->stream->async_connect(results, [this, target, finish](beast::error_code ec, const tcp::endpoint&) {
+        target->stream->async_connect(results, [target, finish](beast::error_code ec, const tcp::endpoint&) {
           if (ec) return finish(ec.message());
           http::async_write(*target->stream, target->queue.front(),
-                            [this, target, finish](beast::error_code ec, std::size_t) {
+                            [target, finish](beast::error_code ec, std::size_t) {
                               if (ec) return finish(ec.message());
                               http::async_read(*target->stream, target->buffer, target->response,
                                                [target, finish](beast::error_code ec, std::size_t) {

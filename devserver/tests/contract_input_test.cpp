@@ -101,6 +101,31 @@ TEST_F(BadInput, OversizedBodyIs413AndTheConnectionEndsCleanly) {
   expect_alive();
 }
 
+// The limits hold without the server reading what it refuses: a Content-Length over the limit is
+// answered before any of the body is sent, and a chunked body as soon as it passes the limit.
+// (raw() keeps the connection open for sending and fails on its time limit if no answer comes.)
+TEST_F(BadInput, ABodyOverTheLimitIsRefusedBeforeItArrives) {
+  const std::string head = "POST /api/documents.create HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + ada() +
+                           "\r\nContent-Type: application/json\r\n";
+  const std::string announced = client().raw(head + "Content-Length: 10000000000\r\n\r\n{\"text\":\"");
+  EXPECT_EQ(announced.rfind("HTTP/1.1 413 ", 0), 0u) << announced;
+
+  std::string chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
+  const std::string chunk(1024 * 1024, 'a');
+  for (int i = 0; i < 6; ++i) chunked += "100000\r\n" + chunk + "\r\n";  // 6 MiB, never ended
+  const std::string streamed = client().raw(chunked);
+  EXPECT_EQ(streamed.rfind("HTTP/1.1 413 ", 0), 0u) << streamed.substr(0, 200);
+  expect_alive();
+}
+
+TEST_F(BadInput, HeadersOverTheLimitAreRefusedBeforeTheyEnd) {
+  std::string head = "POST /api/auth.info HTTP/1.1\r\nHost: x\r\n";
+  while (head.size() < 80 * 1024) head += "X-Padding: " + std::string(1000, 'p') + "\r\n";
+  const std::string answer = client().raw(head);  // the blank line never comes
+  EXPECT_EQ(answer.rfind("HTTP/1.1 431 ", 0), 0u) << answer.substr(0, 200);
+  expect_alive();
+}
+
 TEST_F(BadInput, TextOverTheLimitIsAValidationError) {
   const Reply reply = client().api("documents.create", {{"title", "Big"}, {"text", std::string(1536001, 'a')}}, ada());
   expect_envelope(reply, 400, "validation_error");

@@ -101,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AuthorizeCase{"EveryRouteScope", {{"scope", "/api/*.*"}}, "scope"},
                       AuthorizeCase{"UnknownScope", {{"scope", "read everything"}}, "scope"},
                       AuthorizeCase{"PlainUnknownMethod", {{"code_challenge", "x"}, {"code_challenge_method", "S512"}},
-                                    "S512"}),
+                                    "S512"},
+                      // Found by fuzz_devserver_request: the echoed value is not UTF-8.
+                      AuthorizeCase{"MethodNotUtf8", {{"code_challenge", "x"}, {"code_challenge_method", "S\xFF\xFF"}},
+                                    "'S\xEF\xBF\xBD\xEF\xBF\xBD'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OAuth, MissingScopeBecomesReadWrite) {

@@ -119,6 +119,21 @@ json signed_in(bool value) { return {{"signedIn", value}}; }
 
 }  // namespace
 
+std::optional<BridgeCall> decode_bridge_call(std::string_view text) {
+  json call = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!call.is_object()) return std::nullopt;
+  auto name = call.find("name");
+  if (name == call.end() || !name->is_string()) return std::nullopt;
+  auto args = call.find("args");
+  return BridgeCall{name->get<std::string>(), args == call.end() ? json::object() : *args};
+}
+
+std::string bridge_answer_text(const CommandAnswer& answer) {
+  json envelope = answer.ok ? json{{"ok", true}, {"value", answer.value}}
+                            : json{{"ok", false}, {"error", answer.error}};
+  return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 std::string command_not_found(const std::string& name) { return "command " + name + " not found"; }
 
 CommandTable::CommandTable(Host& host, boost::asio::thread_pool& runtime, LineWriter write_line)

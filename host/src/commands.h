@@ -2,7 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <boost/asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
@@ -49,6 +51,19 @@ class CommandTable {
   boost::asio::thread_pool& runtime_;
   LineWriter write_line_;
 };
+
+// One call as the page's invoke sends it: the JSON text {"name": …, "args": …}.
+struct BridgeCall {
+  std::string name;
+  nlohmann::json args;  // {} when the page gave none
+};
+
+// The call a bridge message carries; nullopt when the text is not a JSON object with a text `name`.
+std::optional<BridgeCall> decode_bridge_call(std::string_view text);
+
+// The text the page's invoke reads back: {"ok":true,"value":…} or {"ok":false,"error":…}, with any
+// invalid UTF-8 replaced.
+std::string bridge_answer_text(const CommandAnswer& answer);
 
 // The bridge's own answer for a name the table does not handle.
 std::string command_not_found(const std::string& name);

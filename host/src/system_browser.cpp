@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "navigation_policy.h"
+
 namespace tarn {
 
 std::vector<std::vector<std::string>> browser_commands(const std::string& browser_variable,
@@ -36,6 +38,9 @@ std::vector<std::vector<std::string>> browser_commands(const std::string& browse
 }
 
 Result<Unit> SystemBrowser::open(const std::string& url) {
+  // Web and mail addresses only, whoever asks: a file, script or custom-scheme address could
+  // start another program or read local files.
+  if (decide_navigation(url) != Navigation::open_externally) return error("Indirizzo non consentito.");
   const char* browser = std::getenv("BROWSER");
   if (browser != nullptr && *browser != '\0') {
     std::string last_failure = "BROWSER non contiene alcun comando";

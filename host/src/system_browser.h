@@ -11,6 +11,7 @@
 
 namespace tarn {
 
+// Opens http, https and mailto addresses only; any other is refused with "Indirizzo non consentito.".
 class SystemBrowser final : public UrlOpener {
  public:
   Result<Unit> open(const std::string& url) override;

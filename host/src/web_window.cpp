@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "asset_routes.h"
@@ -15,8 +16,6 @@
 
 namespace tarn {
 namespace {
-
-using nlohmann::json;
 
 // The bridge global: window.__TARN__.core.invoke(name, args) returns a promise that resolves with
 // the command's result or rejects with its error text as a plain string.
@@ -172,18 +171,12 @@ gboolean deliver_reply(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-std::string envelope_of(const CommandAnswer& answer) {
-  json envelope = answer.ok ? json{{"ok", true}, {"value", answer.value}}
-                            : json{{"ok", false}, {"error", answer.error}};
-  return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 // Answers on the main thread: at once when called there (tarn_log), else through its main loop.
 Reply reply_for(WebKitScriptMessageReply* reply, JSCContext* context) {
   webkit_script_message_reply_ref(reply);
   g_object_ref(context);
   return [reply, context](CommandAnswer answer) {
-    auto* pending = new PendingReply{reply, context, envelope_of(answer)};
+    auto* pending = new PendingReply{reply, context, bridge_answer_text(answer)};
     g_main_context_invoke(nullptr, deliver_reply, pending);
   };
 }
@@ -191,20 +184,18 @@ Reply reply_for(WebKitScriptMessageReply* reply, JSCContext* context) {
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer) {
   Reply answer = reply_for(reply, jsc_value_get_context(message));
-  json call = nullptr;
+  std::optional<BridgeCall> call;
   if (jsc_value_is_string(message)) {
     gchar* text = jsc_value_to_string(message);
-    call = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    call = decode_bridge_call(text);
     g_free(text);
   }
-  if (!call.is_object() || !call.contains("name") || !call["name"].is_string()) {
+  if (!call) {
     answer(CommandAnswer::failure("invalid bridge message"));
     return TRUE;
   }
-  std::string name = call["name"].get<std::string>();
-  json args = call.contains("args") ? call["args"] : json::object();
-  if (!shell().commands->handle(name, args, answer)) {
-    answer(CommandAnswer::failure(command_not_found(name)));
+  if (!shell().commands->handle(call->name, call->args, answer)) {
+    answer(CommandAnswer::failure(command_not_found(call->name)));
   }
   return TRUE;
 }

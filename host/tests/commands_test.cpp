@@ -128,5 +128,25 @@ TEST_F(CommandTableTest, LoginWithoutClientIdFails) {
   EXPECT_TRUE(unconfigured.opener.opened.empty());
 }
 
+TEST(BridgeCall, ReadsNameAndArgumentsOfAJsonObject) {
+  auto call = decode_bridge_call(R"({"name":"tarn_api","args":{"path":"auth.info","body":null}})");
+  ASSERT_TRUE(call.has_value());
+  EXPECT_EQ(call->name, "tarn_api");
+  EXPECT_EQ(call->args, (json{{"path", "auth.info"}, {"body", nullptr}}));
+
+  auto bare = decode_bridge_call(R"({"name":"tarn_auth_status"})");
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_EQ(bare->args, json::object());
+  // Arguments that are no object reach the table, which reports the first missing one.
+  EXPECT_EQ(decode_bridge_call(R"({"name":"x","args":[1]})")->args, json::array({1}));
+}
+
+TEST(BridgeCall, RefusesMessagesWithoutATextName) {
+  for (const char* text : {"", "null", "[]", "\"tarn_log\"", "{}", R"({"name":1})", R"({"name":null})",
+                           R"({"name":"tarn_log")", "{\"name\":\"\xFF\"}"}) {
+    EXPECT_FALSE(decode_bridge_call(text).has_value()) << text;
+  }
+}
+
 }  // namespace
 }  // namespace tarn

@@ -22,6 +22,11 @@ TEST(FormDecode, DecodesPairsAndKeepsMalformedEscapes) {
   EXPECT_EQ(form_decode("code=c+1%2F2&state=%zz%4&&flag&x=a=b"), expected);
 }
 
+TEST(FormDecode, TakesBytesAnAddressMayNotHoldAsTheyAre) {
+  FormPairs expected{{"a", "x|y\"z {}"}, {"\xC3\xA9", "#1"}, {"", "v"}};
+  EXPECT_EQ(form_decode("a=x|y\"z+{}&\xC3\xA9=#1&=v&"), expected);
+}
+
 TEST(FormDecode, ReplacesInvalidUtf8) {
   EXPECT_EQ(form_decode("a=%FF"), (FormPairs{{"a", "\xEF\xBF\xBD"}}));
 }

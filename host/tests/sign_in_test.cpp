@@ -5,6 +5,10 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
 #include <boost/asio.hpp>
 #include <future>
 #include <thread>
@@ -369,6 +373,89 @@ TEST(SignIn, AnInvalidServerAddressFailsBeforeTheBrowserOpens) {
   }
   HostFixture f(Config{"", "client-1", "doc", ""});
   EXPECT_EQ(sign_in(f.host).error(), curl_url_strerror(CURLUE_BAD_SCHEME));
+}
+
+// Every address of this machine other than 127.0.0.1 that a peer could try the port on: other
+// loopback addresses, and each address of each network interface.
+std::vector<asio::ip::address> other_addresses() {
+  std::vector<asio::ip::address> found{asio::ip::make_address("127.0.0.2"), asio::ip::make_address("::1")};
+  ifaddrs* interfaces = nullptr;
+  if (getifaddrs(&interfaces) != 0) return found;
+  for (ifaddrs* entry = interfaces; entry != nullptr; entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr) continue;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (entry->ifa_addr->sa_family == AF_INET) {
+      inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof text);
+    } else if (entry->ifa_addr->sa_family == AF_INET6) {
+      auto* v6 = reinterpret_cast<sockaddr_in6*>(entry->ifa_addr);
+      if (IN6_IS_ADDR_LINKLOCAL(&v6->sin6_addr)) continue;  // needs a scope to reach
+      inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    } else {
+      continue;
+    }
+    auto address = asio::ip::make_address(text);
+    if (address != asio::ip::make_address("127.0.0.1")) found.push_back(address);
+  }
+  freeifaddrs(interfaces);
+  return found;
+}
+
+bool answers_on(const asio::ip::address& address) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  boost::system::error_code ec;
+  socket.connect(tcp::endpoint(address, port), ec);
+  return !ec;
+}
+
+// Signs in like a browser, but first tries the port on every other address of the machine.
+class ProbingBrowser final : public UrlOpener {
+ public:
+  ~ProbingBrowser() override {
+    if (visit_.valid()) visit_.wait();
+  }
+  Result<Unit> open(const std::string& url) override {
+    FormPairs query = form_decode(url.substr(url.find('?') + 1));
+    visit_ = std::async(std::launch::async, [this, query] {
+      asio::io_context io;
+      tcp::socket first(io);
+      listening = !connect_to_listener(first);
+      for (const auto& address : other_addresses()) {
+        if (answers_on(address)) answered_elsewhere.push_back(address.to_string());
+      }
+      get("/oauth?code=c0de&state=" + value_of(query, "state"));
+    });
+    return Unit{};
+  }
+  bool listening = false;
+  std::vector<std::string> answered_elsewhere;
+
+ private:
+  std::future<void> visit_;
+};
+
+// The listener is the one way into the host from outside the process: it must answer on
+// 127.0.0.1 alone, and only while a sign-in waits for its redirect.
+TEST(SignIn, TheListenerAnswersOnlyOnLoopbackAndOnlyWhileASignInWaits) {
+  const auto loopback = asio::ip::make_address("127.0.0.1");
+  TestServer outline([](const Request&) { return Answer::json(200, R"({"access_token":"a3"})"); });
+  HostFixture f(Config{outline.url(), "client-1", "doc", ""});
+  ProbingBrowser browser;
+  Host host{f.state, browser, f.host.settings, f.host.now};
+  host.settings.loopback = quick_listener();
+
+  EXPECT_FALSE(answers_on(loopback));
+  auto result = sign_in(host);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_TRUE(browser.listening);
+  EXPECT_EQ(browser.answered_elsewhere, std::vector<std::string>{});
+  EXPECT_FALSE(answers_on(loopback));
+
+  // A sign-in that fails closes the port as well.
+  BrowserStandIn refusing([](const FormPairs&) { return "/oauth?error=access_denied"; });
+  Host refused{f.state, refusing, host.settings, f.host.now};
+  EXPECT_FALSE(sign_in(refused));
+  EXPECT_FALSE(answers_on(loopback));
 }
 
 class FailingOpener final : public UrlOpener {

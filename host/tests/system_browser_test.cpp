@@ -48,6 +48,21 @@ TEST(SystemBrowser, RunsTheBrowserVariablesCommandWithTheAddressAsOneArgument) {
   fs::remove_all(dir);
 }
 
+TEST(SystemBrowser, OpensNothingButWebAndMailAddresses) {
+  // A browser command that would succeed, so that only the address decides.
+  ::setenv("BROWSER", "true", 1);
+  SystemBrowser opener;
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,x", "ftp://o.test/",
+                          "tarn-app://app/index.html", "smb://o.test/share", "x-custom:thing", "", "/relative"}) {
+    auto opened = opener.open(url);
+    ASSERT_FALSE(opened) << url;
+    EXPECT_EQ(opened.error(), "Indirizzo non consentito.");
+  }
+  for (const char* url : {"https://o.test/", "HTTP://o.test/", "mailto:ada@o.test"}) {
+    EXPECT_TRUE(opener.open(url)) << url;
+  }
+}
+
 TEST(SystemBrowser, ReportsWhenNoBrowserCommandCanStart) {
   ::setenv("BROWSER", "/nonexistent/browser", 1);
   SystemBrowser opener;

@@ -32,6 +32,8 @@ export interface Devserver {
     body: unknown,
     token: string | null,
   ): Promise<{ status: number; body: unknown }>;
+  /** Every line the server has written to standard output and standard error, in order. */
+  output: string[];
   /** An access token for `user` (e-mail or id), minted without the browser flow. */
   mintToken(user: string): Promise<string>;
   /** How many times documents.update succeeded for the document `id` since the server began. */
@@ -61,16 +63,23 @@ export async function startDevserver(options: DevserverOptions = {}): Promise<De
   if (options.autoApprove) args.push('--auto-approve', options.autoApprove);
   args.push(...(options.args ?? []));
   const fields = new Map<string, string>();
+  // Everything the devserver prints, over every launch; standard error still reaches the test's own.
+  const output: string[] = [];
   let child: ChildProcess;
   let exited: Promise<void> = Promise.resolve();
   // A relaunch comes back at the port and with the admin token of the first start.
   const launch = async (port: number | string, more: string[] = []) => {
     const started = spawn(binary, ['--port', String(port), ...args, ...more], {
-      stdio: ['ignore', 'pipe', 'inherit'],
+      stdio: ['ignore', 'pipe', 'pipe'],
     });
     child = started;
     exited = new Promise<void>((done) => started.once('exit', () => done()));
     const lines = createInterface({ input: started.stdout! });
+    lines.on('line', (line) => output.push(line));
+    createInterface({ input: started.stderr! }).on('line', (line) => {
+      output.push(line);
+      process.stderr.write(`${line}\n`);
+    });
     await new Promise<void>((ready, fail) => {
       started.once('exit', (code) => fail(new Error(`outline-devserver exited with ${code}`)));
       lines.on('line', (line) => {
@@ -110,6 +119,7 @@ export async function startDevserver(options: DevserverOptions = {}): Promise<De
     adminToken,
     admin,
     api,
+    output,
     writesOf: async (id) => {
       const answer = await fetch(new URL('/__admin/writes', url), {
         headers: { authorization: `Bearer ${adminToken}` },

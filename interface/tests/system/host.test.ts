@@ -2,10 +2,11 @@
 // The real tarn: start-up lines, the injected configuration, error forwarding, the bridge,
 // navigation, persistent storage, and a browser sign-in through the loopback listener.
 import { createHash } from 'node:crypto';
-import { chmodSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, writeFileSync } from 'node:fs';
 import { createServer, type IncomingMessage, type Server } from 'node:http';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
+import { recordingBrowser } from './outlineSession';
 import { TarnApp, temporaryDirectory, type TarnOptions } from './tarnApp';
 
 const START_PAGE = 'tarn-app://app/index.html';
@@ -22,19 +23,6 @@ afterEach(async () => {
   await Promise.all(running.map((app) => app.stop()));
   running = [];
 });
-
-/** A BROWSER command that records every address it is asked to open, one per line. */
-function recordingBrowser(): { command: string; opened: () => string[] } {
-  const dir = temporaryDirectory('tarn-browser-');
-  const log = join(dir, 'opened');
-  const command = join(dir, 'browser.sh');
-  writeFileSync(command, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
-  chmodSync(command, 0o755);
-  return {
-    command,
-    opened: () => (existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : []),
-  };
-}
 
 describe('start-up', () => {
   it('writes the page-load lines for the embedded start page', async () => {

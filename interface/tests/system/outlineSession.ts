@@ -2,13 +2,14 @@
 // Service item the host keeps the tokens in, and the to-do document as the server stores it.
 import { execFile } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
+import { chmodSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 import type { TestContext } from 'vitest';
 import { startBackend, type Backend } from '../backend';
 import { startDevserver, type Devserver, type DevserverOptions } from '../devserver';
 import { deviceStorage, element, press } from './appScreen';
-import { freePort, TarnApp, type TarnOptions } from './tarnApp';
+import { freePort, TarnApp, temporaryDirectory, type TarnOptions } from './tarnApp';
 
 const run = promisify(execFile);
 
@@ -50,6 +51,28 @@ export async function startServers(options: DevserverOptions = {}): Promise<Serv
     await server.stop();
     throw failure;
   }
+}
+
+/**
+ * A BROWSER command that records every address it is asked to open, one per line, and opens
+ * none; with `signInAt` (a devserver's address), addresses there go to the consent browser.
+ */
+export function recordingBrowser({ signInAt }: { signInAt?: string } = {}): {
+  command: string;
+  opened: () => string[];
+} {
+  const dir = temporaryDirectory('tarn-browser-');
+  const log = join(dir, 'opened');
+  const command = join(dir, 'browser.sh');
+  const signIn = signInAt
+    ? `case "$1" in '${signInAt}'/*) exec '${CONSENT_BROWSER}' "$1" ;; esac\n`
+    : '';
+  writeFileSync(command, `#!/bin/sh\n${signIn}printf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(command, 0o755);
+  return {
+    command,
+    opened: () => (existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : []),
+  };
 }
 
 export interface Look {
