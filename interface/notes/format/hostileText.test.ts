@@ -5,6 +5,7 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import type { Block } from './block';
+import { settleMarkEdges } from './markEdges';
 import { parseNoteBlocks } from './parseNoteBlocks';
 import { serializeNoteBlocks } from './serializeNoteBlocks';
 import { serializeSpans } from './serializeSpans';
@@ -86,13 +87,14 @@ describe('hostile note text', () => {
     );
   });
 
-  it('reads as spans, or as none, and spans written and read again are the same spans', () => {
+  it('reads as spans, or as none, and spans written and read again are the same spans once their edges are settled', () => {
     fc.assert(
       fc.property(hostileText, (source) => {
         const spans = spansOf(source);
         if (spans === null) return;
         const again = spansOf(serializeSpans(spans));
-        if (again !== null) expect(again).toEqual(spans);
+        // Writing moves white space and edge punctuation outside marks, so the server reads them.
+        if (again !== null) expect(again).toEqual(settleMarkEdges(spans));
       }),
       { numRuns: 1000 },
     );
