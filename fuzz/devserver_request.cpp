@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   devserver::App app(options, "http://127.0.0.1:3000", "fuzz-admin-token");
   give_ada_a_key(app);
   size_t events = 0;
-  app.set_event_sink([&](const std::string&, const std::string&, devserver::Json) { ++events; });
+  app.set_event_sink([&](const std::string&, const std::string&, const std::string&, devserver::Json) { ++events; });
 
   boost::asio::const_buffer rest(data, size);
   for (size_t served = 0; served < most_requests && rest.size() > 0; ++served) {
