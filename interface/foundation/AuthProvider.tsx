@@ -1,6 +1,7 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { AuthContext, type AuthState } from './authState';
 import { loadIdentity } from './identity';
+import { fetchCurrentUser } from './outline';
 import type { OutlineUser } from './outlineTypes';
 import * as session from './session';
 import { t } from './text';
@@ -14,6 +15,7 @@ const INITIAL: Fields = {
   signingIn: false,
   error: null,
   userError: null,
+  account: 0,
 };
 
 /** Holds the authentication state for everything inside it. */
@@ -25,6 +27,8 @@ export function AuthProvider({ children }: { children?: ReactNode }) {
   );
   // Every identity load takes the next number; only the latest may publish.
   const generation = useRef(0);
+  // While the sign-in has expired: the user it belonged to (null if never read).
+  const expiredUser = useRef<OutlineUser | null | undefined>(undefined);
 
   const startIdentityLoad = useCallback(() => {
     const mine = ++generation.current;
@@ -42,15 +46,25 @@ export function AuthProvider({ children }: { children?: ReactNode }) {
     let mounted = true;
     const stopListening = session.onSessionChange((signedIn, expired) => {
       if (signedIn) {
-        change({ status: 'signedIn' });
+        // A sign-in after an expired one is finished by `signIn`, which checks the user first.
+        if (expiredUser.current === undefined) change({ status: 'signedIn' });
         return;
       }
       generation.current++;
+      if (expired) {
+        setFields((previous) => {
+          if (previous.status !== 'signedIn' && previous.status !== 'expired') return previous;
+          expiredUser.current = previous.user;
+          return { ...previous, status: 'expired', error: t('auth.expired') };
+        });
+        return;
+      }
+      expiredUser.current = undefined;
       change({
         status: 'signedOut',
         user: null,
         userError: null,
-        error: expired ? t('auth.expired') : null,
+        error: null,
       });
     });
     void session.restoreSession().then((signedIn) => {
@@ -70,16 +84,41 @@ export function AuthProvider({ children }: { children?: ReactNode }) {
     startIdentityLoad();
   }, [change, startIdentityLoad]);
 
+  /**
+   * Uncovers the screens after a sign-in that follows an expired one. When it brought another
+   * user, the earlier user's screens are replaced; when the user cannot be read, they are kept,
+   * as the same person most likely signed in again.
+   */
+  const resume = useCallback(async (before: OutlineUser | null) => {
+    let now: OutlineUser | null = null;
+    try {
+      now = await fetchCurrentUser();
+    } catch {
+      // Unknown: the screens stay.
+    }
+    expiredUser.current = undefined;
+    const switched = before !== null && now !== null && before.id !== now.id;
+    setFields((previous) => ({
+      ...previous,
+      status: 'signedIn',
+      error: null,
+      user: now ?? previous.user,
+      account: switched ? previous.account + 1 : previous.account,
+    }));
+  }, []);
+
   const signIn = useCallback(async () => {
     change({ signingIn: true, error: null, userError: null });
     try {
       const result = await session.signIn();
       if (result.outcome === 'error') change({ error: result.message });
-      if (result.outcome === 'success') startIdentityLoad();
+      if (result.outcome !== 'success') return;
+      if (expiredUser.current !== undefined) await resume(expiredUser.current);
+      startIdentityLoad();
     } finally {
       change({ signingIn: false });
     }
-  }, [change, startIdentityLoad]);
+  }, [change, resume, startIdentityLoad]);
 
   const signOut = useCallback(async () => {
     await forgetOffline();

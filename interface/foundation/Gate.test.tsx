@@ -6,6 +6,7 @@ import { usePersonalSpaceContext } from '../todo/PersonalSpaceProvider';
 import { AccountButton } from './AccountButton';
 import { AuthenticationGate } from './Gate';
 import { OPEN_ADDRESS_EVENT } from './openedAddresses';
+import { sessionEnded } from './session';
 import type { NotesScreenProps, Screens, TodoScreenProps } from './screens';
 import { t } from './text';
 import { outboxEntry } from './testSupport/outbox';
@@ -161,6 +162,64 @@ describe('the tabs', () => {
     await signInFromScreen();
     expect(tab(t('tabs.tasks')).getAttribute('aria-selected')).toBe('true');
     expect(layer('notes')).toBeNull();
+  });
+});
+
+describe('an expired sign-in', () => {
+  const expire = async () => {
+    host.signedIn = false;
+    await act(async () => sessionEnded());
+  };
+  const notesClicks = () => within(layer('notes') as HTMLElement).getByRole('button', {
+    name: /^clicked/,
+  }).textContent;
+
+  it('covers the screens with the sign-in screen and keeps them as they were', async () => {
+    await mount();
+    fireEvent.click(tab(t('tabs.notes')));
+    fireEvent.click(screen.getByRole('button', { name: 'clicked 0' }));
+    await expire();
+
+    const cover = screen.getByRole('dialog', { name: t('auth.expired') });
+    expect(within(cover).getByRole('alert').textContent).toContain(t('auth.expired'));
+    expect(document.activeElement).toBe(
+      within(cover).getByRole('button', { name: t('auth.signInLabel') }),
+    );
+    expect(screen.getByRole('tablist', { hidden: true }).closest('[inert]')).not.toBeNull();
+
+    // The keys of the sign-in screen, and keys aimed at nothing, never reach the screens.
+    const screensHeard = vi.fn();
+    document.addEventListener('keydown', screensHeard);
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    fireEvent.keyDown(document.body, { key: 'n', ctrlKey: true });
+    document.removeEventListener('keydown', screensHeard);
+    expect(screensHeard).not.toHaveBeenCalled();
+
+    await signInFromScreen();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.getByRole('tablist').closest('[inert]')).toBeNull();
+    expect(tab(t('tabs.notes')).getAttribute('aria-selected')).toBe('true');
+    expect(notesClicks()).toBe('clicked 1');
+  });
+
+  it('starts the screens afresh when the next sign-in brings another user', async () => {
+    await mount();
+    await vi.waitFor(() => expect(screen.getByText(/^space: ready doc-/)).toBeTruthy());
+    fireEvent.click(tab(t('tabs.notes')));
+    fireEvent.click(screen.getByRole('button', { name: 'clicked 0' }));
+    await expire();
+    host.outline.user = { id: 'user-bruno', name: 'Bruno', email: 'bruno@example.com' };
+    await signInFromScreen();
+    await vi.waitFor(() => expect(tab(t('tabs.tasks')).getAttribute('aria-selected')).toBe('true'));
+    expect(layer('notes')).toBeNull();
+  });
+
+  it('is never laid over the sign-in screen of a user who signed out', async () => {
+    host.signedIn = false;
+    await mount();
+    await act(async () => sessionEnded());
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.getByRole('button', { name: t('auth.signInLabel') })).toBeTruthy();
   });
 });
 

@@ -7,13 +7,14 @@ import { BusyIndicator } from './BusyIndicator';
 import { Centered } from './Centered';
 import { LoginScreen } from './LoginScreen';
 import { MainView } from './MainView';
+import { SessionExpiredLayer } from './SessionExpiredLayer';
 import type { Screens } from './screens';
 import { useTheme } from './theme';
 
 /** Picks what the window shows from the sign-in: a busy view, the sign-in screen or the app. */
 export function Gate({ screens }: { screens: Screens }) {
   const palette = useTheme();
-  const { status } = useAuth();
+  const { status, account } = useAuth();
   const signedIn = status === 'signedIn';
 
   // The outbox is replayed in the background for as long as someone is signed in.
@@ -29,10 +30,17 @@ export function Gate({ screens }: { screens: Screens }) {
     );
   }
   if (status === 'signedOut') return <LoginScreen />;
+  // The wrapper is always there, so that covering the screens never remounts them.
+  const expired = status === 'expired';
   return (
-    <PersonalSpaceProvider>
-      <MainView screens={screens} />
-    </PersonalSpaceProvider>
+    <>
+      <div inert={expired} style={{ display: 'contents' }}>
+        <PersonalSpaceProvider key={account}>
+          <MainView screens={screens} />
+        </PersonalSpaceProvider>
+      </div>
+      {expired ? <SessionExpiredLayer /> : null}
+    </>
   );
 }
 

@@ -53,3 +53,11 @@ export class BackendHttpError extends Error {
 export function isServerTrouble(failure: unknown): boolean {
   return failure instanceof OutlineHttpError && failure.status >= 500 && failure.status <= 599;
 }
+
+/**
+ * A write refused for a reason that passes without the user changing the text: server trouble,
+ * or a sign-in that expired (the user signs in again over the screens). It is tried again later.
+ */
+export function isPassingTrouble(failure: unknown): boolean {
+  return isServerTrouble(failure) || failure instanceof UnauthorizedError;
+}

@@ -1,10 +1,13 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { signIn, signOut } from '../foundation/session';
 import { restorePageVisibility, setPageVisible } from '../foundation/testSupport/pageVisibility';
 import type { LiveClient } from './liveClient';
 import type { NudgeKind } from './liveRules';
 import type { FakeLiveSockets } from './testSupport/fakeLiveSockets';
 import { usePoll, type PollOptions } from './usePoll';
+
+await vi.hoisted(async () => (await import('../foundation/testSupport/fakeHost')).installFakeHost());
 
 // The pollers talk to a real live client whose socket the test plays the server of.
 const live = vi.hoisted(() => ({
@@ -91,6 +94,25 @@ describe('usePoll', () => {
     expect(poll).not.toHaveBeenCalled();
     await advance(1);
     expect(poll).toHaveBeenCalledTimes(1);
+  });
+
+  it('wakes and polls at once after a sign-in, and not after a sign-out', async () => {
+    const poll = vi.fn();
+    const onWake = vi.fn();
+    mountPoller(poll, { onWake });
+    await advance(INTERVAL / 2);
+    await act(() => signOut());
+    await advance(0);
+    expect(poll).not.toHaveBeenCalled();
+    await act(() => signIn());
+    await advance(0);
+    expect(onWake).toHaveBeenCalledTimes(1);
+    expect(poll).toHaveBeenCalledTimes(1);
+    // The next run comes one interval after that one.
+    await advance(INTERVAL - 1);
+    expect(poll).toHaveBeenCalledTimes(1);
+    await advance(1);
+    expect(poll).toHaveBeenCalledTimes(2);
   });
 
   it('never overlaps its own runs and counts the next interval from the end of a run', async () => {

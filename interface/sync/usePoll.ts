@@ -1,4 +1,5 @@
 import { useEffect, useLayoutEffect, useRef } from 'react';
+import { onSessionChange } from '../foundation/session';
 import { isAppActive, onAppStateChange } from './appState';
 import { setLiveActive, subscribeLive, watchLive } from './liveChannel';
 import { liveTickDelay, nudgeConcerns, type NudgeKind } from './liveRules';
@@ -16,7 +17,7 @@ export interface PollOptions {
 
 /**
  * Runs `poll` one interval after its last run while the screen is mounted, `enabled` is set and
- * the application is active; sooner when a live nudge concerns it. Runs never overlap, and a
+ * the application is active; sooner when a live nudge concerns it, and at once after a sign-in. Runs never overlap, and a
  * failing poll is ignored.
  */
 export function usePoll(
@@ -87,6 +88,12 @@ export function usePoll(
     const stopWatchingLive = watchLive((connected) => {
       if (!connected) latest.current.onWake?.();
     });
+    // Signed in again over screens whose sign-in had expired: what waited for it goes out now.
+    const stopWatchingSession = onSessionChange((signedIn) => {
+      if (!signedIn || !isAppActive()) return;
+      latest.current.onWake?.();
+      startTimer(0);
+    });
     schedule();
 
     return () => {
@@ -96,6 +103,7 @@ export function usePoll(
       // The watcher goes first: a poller that leaves is not woken by the socket it closes.
       stopWatchingLive();
       stopNudges();
+      stopWatchingSession();
     };
   }, [enabled, intervalMs]);
 }

@@ -7,7 +7,7 @@
 // Everything here runs on the page's single event loop; the only interleaving is between the
 // awaits, so each continuation checks that its answer is still wanted.
 
-import { NetworkError, isServerTrouble } from '../foundation/errors';
+import { NetworkError, isPassingTrouble } from '../foundation/errors';
 import { failureText } from '../foundation/network';
 import { fetchDocumentById, updateDocumentById } from '../foundation/outline';
 import type { OutlineDocument } from '../foundation/outlineTypes';
@@ -97,8 +97,8 @@ export class TodoDocController {
   private base: TodoBase | null = null;
   /** The last save run ended because the document kept moving on; polls try again. */
   private keptMoving = false;
-  /** The last save run ended on a server error (5xx), which passes; polls try again. */
-  private serverTrouble = false;
+  /** The last save run ended on trouble that passes (a 5xx, an expired sign-in); polls retry. */
+  private passingTrouble = false;
   /** Save runs waiting for the user to finish, before they change the list under them. */
   private freeWaiters: (() => void)[] = [];
   /** Writes that succeeded so far; tells a poll that its copy predates one. */
@@ -204,10 +204,10 @@ export class TodoDocController {
   /** One poll: fetch, and show the server's copy when it is new and nobody is in the way. */
   readonly poll = async (): Promise<void> => {
     if (!this.attached) return;
-    // Text kept back for lack of a network, because the document kept moving on or because the
-    // server had trouble goes out again at the poll's pace, as the "waiting" badge promises; a
+    // Text kept back for lack of a network, because the document kept moving on or for trouble
+    // that passes (the server's, an expired sign-in) goes out again at the poll's pace, as the "waiting" badge promises; a
     // write the server refused waits for the user.
-    const retry = this.view.status === 'offline' || this.keptMoving || this.serverTrouble;
+    const retry = this.view.status === 'offline' || this.keptMoving || this.passingTrouble;
     if (this.pending !== null && retry) {
       if ((await this.save()) !== 'saved') this.update({ quiet: this.view.quiet + 1 });
       return;
@@ -408,7 +408,7 @@ export class TodoDocController {
 
   private async writePending(): Promise<SaveOutcome> {
     this.keptMoving = false;
-    this.serverTrouble = false;
+    this.passingTrouble = false;
     let first = true;
     let conflicts = 0;
     // The last write found the document moved on (or no base is known): the pending text is
@@ -508,7 +508,7 @@ export class TodoDocController {
       void refreshSyncState();
       return 'offline';
     }
-    this.serverTrouble = isServerTrouble(failure);
+    this.passingTrouble = isPassingTrouble(failure);
     this.update({ status: 'error', error: failureText(failure) });
     return 'error';
   }

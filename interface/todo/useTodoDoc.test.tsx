@@ -381,7 +381,8 @@ describe('saving', () => {
     expect(writes()).toHaveLength(1);
   });
 
-  it.each([500, 502, 503])(
+  // A 401: the sign-in expired, and was renewed meanwhile (by the host, or by the user).
+  it.each([500, 502, 503, 401])(
     'sends a write that failed with %i again at the poll’s pace, once',
     async (status) => {
       const { document, current, shownText } = await opened();

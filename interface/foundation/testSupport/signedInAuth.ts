@@ -8,6 +8,7 @@ export function signedInAuth(change: Partial<AuthState> = {}): AuthState {
     signingIn: false,
     error: null,
     userError: null,
+    account: 0,
     reloadIdentity: () => undefined,
     signIn: async () => undefined,
     signOut: async () => undefined,

@@ -5,7 +5,7 @@
 // single event loop; the only interleaving is between the awaits, so each continuation checks
 // that its answer is still wanted.
 
-import { NetworkError, OutlineHttpError, isServerTrouble } from '../../foundation/errors';
+import { NetworkError, OutlineHttpError, isPassingTrouble } from '../../foundation/errors';
 import { failureText } from '../../foundation/network';
 import { createDocument, fetchDocumentById, updateDocumentById } from '../../foundation/outline';
 import type { OutlineDocument } from '../../foundation/outlineTypes';
@@ -127,8 +127,8 @@ export class NoteEditorController {
    * the other change either.
    */
   private conflictBase: { revision: number | null } | null = null;
-  /** The last save ended on a server error (5xx), which passes; polls try again. */
-  private serverTrouble = false;
+  /** The last save ended on trouble that passes (a 5xx, an expired sign-in); polls retry. */
+  private passingTrouble = false;
   private loadSerial = 0;
   private attached = false;
   private visible = true;
@@ -264,11 +264,11 @@ export class NoteEditorController {
   private async runPoll(): Promise<void> {
     const id = this.documentId;
     if (!this.attached || !id) return;
-    // Text kept back for lack of a network, or because the server had trouble, goes out again
-    // at the poll's pace, as the "waiting" badge promises; a write the server refused waits for
+    // Text kept back for lack of a network, or for trouble that passes (the server's, an expired
+    // sign-in), goes out again at the poll's pace, as the "waiting" badge promises; a write the server refused waits for
     // the user.
     const retry =
-      this.view.status === 'offline' || (this.view.status === 'error' && this.serverTrouble);
+      this.view.status === 'offline' || (this.view.status === 'error' && this.passingTrouble);
     if (retry && this.pending !== null) {
       const result = await this.save();
       if (result === 'offline' || result === 'error') this.update({ quiet: this.view.quiet + 1 });
@@ -415,7 +415,7 @@ export class NoteEditorController {
   }
 
   private async writePending(): Promise<SaveResult> {
-    this.serverTrouble = false;
+    this.passingTrouble = false;
     let first = true;
     while (this.pending !== null) {
       if (!first) {
@@ -435,11 +435,11 @@ export class NoteEditorController {
       try {
         outcome = await this.send(version);
       } catch (failure) {
-        this.serverTrouble = isServerTrouble(failure);
+        this.passingTrouble = isPassingTrouble(failure);
         // The write may have reached the server with only its answer lost (or a proxy's 5xx put
         // in its place): the next save looks at the server's copy before writing, rather than
         // writing twice.
-        if (failure instanceof NetworkError || this.serverTrouble) this.lastCheck = 0;
+        if (failure instanceof NetworkError || this.passingTrouble) this.lastCheck = 0;
         if (failure instanceof NetworkError && this.documentId) {
           this.update({ status: 'offline', error: null });
           void refreshSyncState();

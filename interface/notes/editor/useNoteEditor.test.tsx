@@ -429,7 +429,9 @@ describe('editing and saving', () => {
     expect(document.text).toBe(changed ? 'theirs' : 'mine');
   });
 
-  it.each([500, 502, 503])(
+  // A 401 is a sign-in that expired and was renewed (by the host, or by the user signing in
+  // again over the screen).
+  it.each([500, 502, 503, 401])(
     'shows a %i as an error and sends the text again at the poll’s pace',
     async (status) => {
       const { document, current } = await opened();

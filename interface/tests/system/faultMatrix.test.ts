@@ -19,6 +19,7 @@ import {
   clearKeyring,
   keepEvidence,
   signIn,
+  signInAgain,
   startServers,
   startTarn,
   todoDocumentId,
@@ -95,18 +96,30 @@ const FAULTS: Fault[] = [
   {
     // Last: the app leaves for the sign-in screen, and the user signs in again.
     name: 'a refresh refused',
+    // The access token runs out at the save itself: expired at once, a poll could end the
+    // sign-in while the test is still typing, under the sign-in screen.
     begin: async (server) => {
       await server.admin('faults/force', {
         method: 'oauth/token',
         status: 400,
         body: { error: 'invalid_grant', error_description: 'Invalid grant: refresh token revoked' },
       });
-      await server.admin('tokens/expire', {});
+      await server.admin('faults/force', {
+        method: 'documents.update',
+        status: 401,
+        times: 1,
+        body: {
+          ok: false,
+          error: 'authentication_required',
+          status: 401,
+          message: 'Authentication required',
+        },
+      });
     },
     badge: 'signed out',
     end: async (server, tarn) => {
       await server.admin('faults/reset', {});
-      await signIn(tarn);
+      await signInAgain(tarn);
     },
   },
 ];
@@ -235,7 +248,7 @@ describe.each([
     badge: (app: TarnApp) => noteStatus(app),
     badgeSelector: '[data-tab="notes"] [data-note-screen] [data-status]',
     async reopen(app: TarnApp, name: string) {
-      // After signing in again the app starts on the to-do list: the note is opened anew.
+      // Signing in again uncovers the note where it was; should it be gone, it is opened anew.
       if ((await noteStatus(app)) === null) {
         await openNotesTab(app);
         await (await noteRow(app, `Note ${name}`)).click();

@@ -8,7 +8,7 @@ import { promisify } from 'node:util';
 import type { TestContext } from 'vitest';
 import { startBackend, type Backend } from '../backend';
 import { startDevserver, type Devserver, type DevserverOptions } from '../devserver';
-import { deviceStorage, element, press } from './appScreen';
+import { countOf, deviceStorage, element, press } from './appScreen';
 import { freePort, TarnApp, temporaryDirectory, type TarnOptions } from './tarnApp';
 
 const run = promisify(execFile);
@@ -123,6 +123,16 @@ export function startTarn(server: Devserver, { look, dataHome, env, binary }: St
 export async function signIn(app: TarnApp): Promise<void> {
   await press(app, 'button', 'Sign in with Outline');
   await element(app, 'button', 'Section Current');
+}
+
+/** Signs in again where the sign-in expired: the screens it covered come back as they were. */
+export async function signInAgain(app: TarnApp): Promise<void> {
+  await press(app, 'button', 'Sign in with Outline');
+  await app.driver.wait(
+    async () => (await countOf(app, 'button', 'Sign in with Outline')) === 0,
+    15_000,
+    'the sign-in screen stayed',
+  );
 }
 
 /** The id of the user's to-do document, from the personal space the app keeps on the device. */
