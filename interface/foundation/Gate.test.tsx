@@ -170,9 +170,10 @@ describe('an expired sign-in', () => {
     host.signedIn = false;
     await act(async () => sessionEnded());
   };
-  const notesClicks = () => within(layer('notes') as HTMLElement).getByRole('button', {
-    name: /^clicked/,
-  }).textContent;
+  const notesClicks = () =>
+    within(layer('notes') as HTMLElement).getByRole('button', {
+      name: /^clicked/,
+    }).textContent;
 
   it('covers the screens with the sign-in screen and keeps them as they were', async () => {
     await mount();

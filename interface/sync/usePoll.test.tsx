@@ -7,7 +7,9 @@ import type { NudgeKind } from './liveRules';
 import type { FakeLiveSockets } from './testSupport/fakeLiveSockets';
 import { usePoll, type PollOptions } from './usePoll';
 
-await vi.hoisted(async () => (await import('../foundation/testSupport/fakeHost')).installFakeHost());
+await vi.hoisted(async () =>
+  (await import('../foundation/testSupport/fakeHost')).installFakeHost(),
+);
 
 // The pollers talk to a real live client whose socket the test plays the server of.
 const live = vi.hoisted(() => ({
