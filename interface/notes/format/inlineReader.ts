@@ -129,7 +129,8 @@ class InlineReader {
     if (close >= 0) {
       let content = text.slice(open, close);
       if (content.length >= 2 && content.startsWith(' ') && content.endsWith(' ')) {
-        if (content.trim() !== '') content = content.slice(1, -1);
+        // Line feeds count as spaces here, any other white space (a no-break space) does not.
+        if (/[^ \n]/.test(content)) content = content.slice(1, -1);
       }
       match = { element: { type: 'code', text: content }, end: close + length };
     }

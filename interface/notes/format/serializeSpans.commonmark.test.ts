@@ -193,6 +193,8 @@ describe('serializeSpans for a CommonMark reader', () => {
       '[see ](u)it',
       [span('see ', [], 'u'), span('it')],
     ],
+    ['text that reads as an autolink', [span('<http://>a')], '\\<http://>a', [span('<http://>a')]],
+    ['a comparison', [span('a < b, b <')], 'a < b, b \\<', [span('a < b, b <')]],
   ])('%s', (_name, spans, written, read) => {
     expect(serializeSpans(spans)).toBe(written);
     expect(settleMarkEdges(spans)).toEqual(read);

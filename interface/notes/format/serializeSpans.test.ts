@@ -91,6 +91,12 @@ describe('spansOf and serializeSpans', () => {
       ['inline code starting with a backtick', [span('`a', ['code'])], '`` `a ``'],
       ['a label with a closing bracket', [span('a]b', [], 'u')], '[a\\]b](u)'],
       ['a target with a space', [span('a', [], 'b c')], '[a](<b c>)'],
+      // A CommonMark reader turns line feeds into spaces before it strips the padding.
+      [
+        'inline code of a line feed and a no-break space',
+        [span('\n\u00a0 ', ['code'])],
+        '` \n\u00a0  `',
+      ],
       ['a target with parentheses', [span('a', [], 'x(1)')], '[a](<x(1)>)'],
       ['strike ending in a tilde', [span('a~', ['strike'])], '~~a\\~~~'],
       // Two underscores are underline to the server, so strong keeps its asterisks.

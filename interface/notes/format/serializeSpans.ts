@@ -163,14 +163,16 @@ interface PlainContext {
  * Text as it is, but for the characters that would take part in a mark, link or code span that
  * is written around or next to it: a delimiter character against a run, or anywhere among marks
  * (an underscore inside a word excepted, which never does); a bracket in a link's label; a
- * backtick, which pairs with one further on before anything else is read; and a backslash before
- * any of those, which would escape the escape.
+ * backtick, which pairs with one further on before anything else is read; an angle bracket that
+ * could open an autolink; and a backslash before any of those, which would escape the escape.
  */
 function plainText(text: string, context: PlainContext): string {
   const chars = Array.from(text);
   const last = chars.length - 1;
   const escaped = chars.map((char, k) => {
     if (char === '`') return true;
+    // An angle bracket before anything but white space may open an autolink ("<http://x>").
+    if (char === '<') return !/\s/.test(chars[k + 1] ?? '');
     if (context.inLabel && (char === '[' || char === ']')) return true;
     if (!RUN_CHARACTER.test(char)) return false;
     if ((context.runBefore && k === 0) || (context.runAfter && k === last)) return true;
