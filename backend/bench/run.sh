@@ -10,6 +10,8 @@ cd "$(dirname "$0")/../.."
 build=$(realpath "${1:-build}")
 sockets=${2:-10000}
 rounds=${3:-50}
+# The load generator is not part of the usual build.
+cmake --build "$build" --target tarn-backend-load
 for binary in devserver/outline-devserver backend/tarn-backend backend/tarn-backend-load; do
   [ -x "$build/$binary" ] || { echo "[bench] $build/$binary is missing: build it first" >&2; exit 1; }
 done
