@@ -1,5 +1,6 @@
 #include "web_window.h"
 
+#include <cstdlib>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -351,7 +352,17 @@ WebKitWebContext* create_web_context(bool automation) {
       "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   g_free(data_dir);
   g_free(cache_dir);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  // The web process's memory limit in MiB, chosen by $TARN_WEBKIT_MEMORY_LIMIT_MB for measuring;
+  // past fractions of it WebKit releases caches and collects garbage.
+  WebKitMemoryPressureSettings* pressure = nullptr;
+  if (const char* limit = g_getenv("TARN_WEBKIT_MEMORY_LIMIT_MB")) {
+    pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, static_cast<guint>(std::atoi(limit)));
+  }
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                  data, "memory-pressure-settings", pressure,
+                                                  nullptr));
+  if (pressure) webkit_memory_pressure_settings_free(pressure);
   g_object_unref(data);
 
   // WebKit's cache model, chosen by $TARN_WEBKIT_CACHE_MODEL for measuring (host/bench and

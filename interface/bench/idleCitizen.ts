@@ -82,6 +82,10 @@ function samples(root: number): Map<number, Sample> {
 const totalPssMb = (all: Map<number, Sample>) =>
   [...all.values()].reduce((sum, one) => sum + one.pssKb, 0) / 1024;
 
+/** Each process's share, to tell which one grew. */
+const pssByProcess = (all: Map<number, Sample>) =>
+  [...all.values()].map((one) => `${one.name} ${(one.pssKb / 1024).toFixed(1)}`).join(', ');
+
 // --- In the page -------------------------------------------------------------------------------
 
 /** Counts, from now on, the timer callbacks and animation frames that run in the page. */
@@ -117,26 +121,52 @@ async function openNotesTab(session: Driven['session']) {
  * Clicks the element found by `css`, finding it again when the list re-rendered it between the
  * look and the click (a poll's answer, the virtual list paging).
  */
-async function clickFresh(session: Driven['session'], css: string, what: string) {
-  await waitFor(async () => {
-    const [found] = await session.findElements({ css });
-    if (!found) return false;
-    try {
-      await found.click();
-      return true;
-    } catch (failure) {
-      if ((failure as Error).name === 'StaleElementReferenceError') return false;
-      throw failure;
-    }
-  }, what);
+async function clickFresh(session: Driven['session'], css: string, what: string, limitMs?: number) {
+  await waitFor(
+    async () => {
+      const [found] = await session.findElements({ css });
+      if (!found) return false;
+      try {
+        await found.click();
+        return true;
+      } catch (failure) {
+        if ((failure as Error).name === 'StaleElementReferenceError') return false;
+        throw failure;
+      }
+    },
+    what,
+    limitMs,
+  );
 }
 
+const ROW_IN_VIEW = `
+  const [title] = arguments;
+  const list = document.querySelector('[data-tab="notes"] [data-notes-scroll]');
+  const row = [...list.querySelectorAll('[data-note-id]')].find((r) => r.getAttribute('aria-label') === title);
+  if (!row) {
+    list.scrollTop += 300;
+    return false;
+  }
+  row.scrollIntoView({ block: 'center' });
+  return true;`;
+
 async function openAndClose(session: Driven['session'], title: string) {
-  await clickFresh(
-    session,
-    `[data-tab="notes"] [data-note-id][aria-label="${title}"]`,
-    `the row of ${title}`,
-  );
+  // A click that lands while the list re-renders under it (a poll, paging, the scroll that brings
+  // the row into view) may open nothing: clicked again until the note screen is there.
+  const opened = async () => (await session.findElements({ css: '[data-note-screen]' })).length > 0;
+  await waitFor(async () => {
+    // The list draws only the rows near its view: it is scrolled until the row is drawn, and the
+    // row to the middle, where paging and the pull at the top leave it in place.
+    if (!(await session.executeScript<boolean>(ROW_IN_VIEW, title))) return false;
+    await pause(200);
+    await clickFresh(
+      session,
+      `[data-tab="notes"] [data-note-id][aria-label="${title}"]`,
+      `the row of ${title}`,
+      2000,
+    ).catch(() => undefined);
+    return waitFor(opened, `${title}'s screen`, 5000).catch(() => false);
+  }, `${title}'s screen`);
   await waitFor(
     async () =>
       (await session.findElements({ css: '[data-note-screen] [data-status="synced"]' })).length > 0,
@@ -261,7 +291,9 @@ export async function main(): Promise<void> {
     try {
       const { session, pid } = driven;
       await pause(SETTLE_MS);
-      const freshMb = totalPssMb(samples(pid));
+      const fresh = samples(pid);
+      const freshMb = totalPssMb(fresh);
+      console.log(`fresh, MiB: ${pssByProcess(fresh)}`);
       await session
         .manage()
         .window()
@@ -323,7 +355,11 @@ export async function main(): Promise<void> {
       await session.manage().setTimeouts({ script: 600_000 });
       const rows = await session.executeAsyncScript<number>(BROWSE_ALL, NOTES);
       await pause(SETTLE_MS);
-      const usedMb = totalPssMb(samples(pid));
+      const used = samples(pid);
+      const usedMb = totalPssMb(used);
+      console.log(
+        `after, MiB: ${pssByProcess(used)}; page elements ${await session.executeScript('return document.getElementsByTagName("*").length;')}`,
+      );
       console.log(
         `memory: fresh ${freshMb.toFixed(1)} MiB, after ${OPENED} notes opened and ${rows} browsed ${usedMb.toFixed(1)} MiB`,
       );
