@@ -91,7 +91,9 @@ Response response_for(const Answer& answer, unsigned version, bool keep_alive) {
   message.result(static_cast<unsigned>(answer.status));
   message.set(http::field::server, "tarn-backend");
   message.set(http::field::content_type, "application/json; charset=utf-8");
-  message.body() = answer.body.dump();
+  // Refusals may quote the request's target, which need not be UTF-8; a throwing dump would end
+  // the network thread.
+  message.body() = answer.body.dump(-1, ' ', false, Json::error_handler_t::replace);
   message.keep_alive(keep_alive);
   message.prepare_payload();
   return message;
