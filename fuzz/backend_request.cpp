@@ -12,8 +12,9 @@
 // socket is never admitted (no ticket is ever issued); a change message follows only a delivery
 // that was accepted.
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
