@@ -1,10 +1,8 @@
 #include "http_session.hpp"
 
-#include "router.hpp"
 #include "routes_live.hpp"
 
 #include <boost/asio/dispatch.hpp>
-#include <boost/beast/websocket/rfc6455.hpp>
 
 #include <iostream>
 
@@ -17,14 +15,9 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-constexpr std::size_t kHeaderLimit = 16 * 1024;
-constexpr std::size_t kBodyLimit = 64 * 1024;  // the JSON routes take a few ids
-constexpr std::size_t kDeliveryLimit = 64 * 1024 * 1024;
 constexpr std::size_t kDrainLimit = 1024 * 1024;
 constexpr auto kWriteTimeout = std::chrono::seconds(30);
 constexpr auto kDrainTimeout = std::chrono::seconds(2);
-
-Answer too_large() { return refusal(413, "The request body is too large."); }
 
 }  // namespace
 
@@ -36,9 +29,7 @@ void HttpSession::run() {
 
 void HttpSession::do_read_header() {
   header_.emplace();
-  header_->header_limit(kHeaderLimit);
-  // The largest body of any route; each route's own limit is applied once its path is known.
-  header_->body_limit(kDeliveryLimit);
+  limit_header(*header_);
   request_.reset();
   delivery_.reset();
   stream_.expires_after(services_.options.request_timeout);  // also how long an idle connection stays
@@ -51,38 +42,21 @@ void HttpSession::on_read_header(beast::error_code ec, std::size_t) {
   const auto& request = header_->get();
   keep_alive_ = request.keep_alive();
   version_ = request.version();
-  method_ = std::string(request.method_string());
-  const std::string target(request.target());
-  const std::size_t question = target.find('?');
-  path_ = target.substr(0, question);
-  query_ = question == std::string::npos ? "" : target.substr(question + 1);
-  if (services_.options.verbose) std::cerr << "[backend] " << method_ << " " << path_ << "\n";
-  const auto length = header_->content_length();
-
-  if (path_ == "/tarn/live") {
-    if (method_ != "GET") return refuse_unread(refusal(405, "Use GET to open the live socket."));
-    if (!beast::websocket::is_upgrade(request)) {
-      return refuse_unread(refusal(426, "/tarn/live opens a WebSocket; this request is not a WebSocket upgrade."));
-    }
-    return open_live_socket();
+  line_ = request_line(request);
+  if (services_.options.verbose) std::cerr << "[backend] " << line_.method << " " << line_.path << "\n";
+  AfterHeader next = after_header(services_, line_, *header_);
+  switch (next.step) {
+    case AfterHeader::Step::refuse: return refuse_unread(std::move(next.answer));
+    case AfterHeader::Step::answer: return do_write(std::move(next.answer));
+    case AfterHeader::Step::open_live: return open_live_socket();
+    case AfterHeader::Step::read_delivery: return do_read_delivery(std::move(next.check));
+    case AfterHeader::Step::read_body: return do_read_body();
   }
-  if (path_ == "/tarn/webhook") {
-    if (method_ != "POST") return refuse_unread(refusal(405, "Use POST for /tarn/webhook."));
-    const auto signature = request.find("Outline-Signature");
-    auto begun = begin_delivery(services_, signature == request.end() ? std::nullopt
-                                                                       : std::optional<std::string_view>(signature->value()));
-    if (auto* refused = std::get_if<Answer>(&begun)) return refuse_unread(std::move(*refused));
-    if (length && *length > kDeliveryLimit) return refuse_unread(too_large());
-    return do_read_delivery(std::get<std::shared_ptr<SignatureCheck>>(std::move(begun)));
-  }
-  if (path_ == "/_health" && method_ == "GET") return do_write({200, {{"ok", true}}});
-  if (length && *length > kBodyLimit) return refuse_unread(too_large());
-  do_read_body();
 }
 
 void HttpSession::do_read_body() {
   request_.emplace(std::move(*header_));
-  request_->body_limit(kBodyLimit);
+  limit_body(*request_);
   continue_then([self = shared_from_this()] {
     self->stream_.expires_after(self->services_.options.request_timeout);
     http::async_read(self->stream_, self->buffer_, *self->request_,
@@ -92,7 +66,7 @@ void HttpSession::do_read_body() {
 
 void HttpSession::continue_then(std::function<void()> read_body) {
   const auto& fields = request_ ? request_->get().base() : delivery_->get().base();
-  if (!beast::iequals(fields[http::field::expect], "100-continue")) return read_body();
+  if (!expects_continue(fields)) return read_body();
   // Clients such as curl wait for this before they send a large body.
   auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
   stream_.expires_after(kWriteTimeout);
@@ -104,18 +78,12 @@ void HttpSession::continue_then(std::function<void()> read_body) {
 
 void HttpSession::on_read_body(beast::error_code ec, std::size_t) {
   if (ec) return on_read_failed(ec);
-  const auto& request = request_->get();
-  std::optional<std::string> bearer;
-  if (const auto authorization = request.find(http::field::authorization); authorization != request.end()) {
-    bearer = bearer_token(authorization->value());
-  }
-  handle_request(services_, method_, path_, bearer, request.body(), later());
+  answer_request(services_, line_, request_->get(), later());
 }
 
 void HttpSession::do_read_delivery(std::shared_ptr<SignatureCheck> check) {
   delivery_.emplace(std::move(*header_));
-  delivery_->body_limit(kDeliveryLimit);
-  delivery_->get().body().check = std::move(check);
+  limit_delivery(*delivery_, std::move(check));
   continue_then([self = shared_from_this()] {
     self->stream_.expires_after(self->services_.options.request_timeout);
     http::async_read(self->stream_, self->buffer_, *self->delivery_,
@@ -129,7 +97,7 @@ void HttpSession::on_read_delivery(beast::error_code ec, std::size_t) {
 }
 
 void HttpSession::open_live_socket() {
-  admit_live_socket(services_, query_, [self = shared_from_this()](std::variant<Holder, Answer> admitted) {
+  admit_live_socket(services_, line_.query, [self = shared_from_this()](std::variant<Holder, Answer> admitted) {
     if (auto* refused = std::get_if<Answer>(&admitted)) {
       self->keep_alive_ = false;
       return self->do_write(std::move(*refused));
@@ -142,14 +110,8 @@ void HttpSession::open_live_socket() {
 }
 
 void HttpSession::on_read_failed(beast::error_code ec) {
-  if (ec == http::error::body_limit || ec == http::error::buffer_overflow || ec == http::error::header_limit) {
-    return refuse_unread(ec == http::error::body_limit ? too_large() : refusal(431, "The request header is too large."));
-  }
-  const bool gone = ec == http::error::end_of_stream || ec == http::error::partial_message ||
-                    ec == beast::error::timeout || ec == net::error::eof || ec == net::error::connection_reset ||
-                    ec == net::error::operation_aborted;
-  if (gone) return close();
-  refuse_unread(refusal(400, "This is not an HTTP request this backend understands."));
+  if (auto answer = read_failure(ec)) return refuse_unread(std::move(*answer));
+  close();
 }
 
 Respond HttpSession::later() {
@@ -157,15 +119,10 @@ Respond HttpSession::later() {
 }
 
 void HttpSession::do_write(Answer answer) {
-  if (services_.options.verbose) std::cerr << "[backend] " << method_ << " " << path_ << " -> " << answer.status << "\n";
-  auto message = std::make_shared<http::response<http::string_body>>();
-  message->version(version_);
-  message->result(static_cast<unsigned>(answer.status));
-  message->set(http::field::server, "tarn-backend");
-  message->set(http::field::content_type, "application/json; charset=utf-8");
-  message->body() = answer.body.dump();
-  message->keep_alive(keep_alive_);
-  message->prepare_payload();
+  if (services_.options.verbose) {
+    std::cerr << "[backend] " << line_.method << " " << line_.path << " -> " << answer.status << "\n";
+  }
+  auto message = std::make_shared<Response>(response_for(answer, version_, keep_alive_));
   stream_.expires_after(kWriteTimeout);
   http::async_write(stream_, *message, [self = shared_from_this(), message](beast::error_code ec, std::size_t n) {
     self->on_write(ec, n);

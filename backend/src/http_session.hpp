@@ -3,7 +3,7 @@
 // accepted ticket hands the connection over to a LiveSession.
 #pragma once
 
-#include "routes_webhook.hpp"
+#include "request_reading.hpp"
 #include "services.hpp"
 
 #include <boost/beast/core.hpp>
@@ -44,16 +44,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   boost::beast::tcp_stream stream_;
   boost::beast::flat_buffer buffer_;
-  std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> header_;
-  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> request_;
-  std::optional<boost::beast::http::request_parser<DeliveryBody>> delivery_;
+  std::optional<HeaderParser> header_;
+  std::optional<JsonParser> request_;
+  std::optional<DeliveryParser> delivery_;
   Services& services_;
   bool keep_alive_ = true;
   bool drain_after_write_ = false;
   unsigned version_ = 11;
-  std::string method_;
-  std::string path_;
-  std::string query_;
+  RequestLine line_;
   std::array<char, 8192> drain_{};
   std::size_t drained_ = 0;
 };

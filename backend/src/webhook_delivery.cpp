@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 
 namespace backend {
@@ -29,9 +30,12 @@ std::optional<SignatureHeader> parse_signature_header(std::string_view value) {
 }
 
 bool is_fresh(std::int64_t signed_ms, std::int64_t now_ms, std::chrono::seconds tolerance) {
-  const std::int64_t limit = std::chrono::duration_cast<std::chrono::milliseconds>(tolerance).count();
-  const std::int64_t difference = now_ms - signed_ms;
-  return difference <= limit && difference >= -limit;
+  const auto limit = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(tolerance).count());
+  // The distance in unsigned arithmetic: the header's timestamp is anything the sender wrote, and
+  // a signed difference could overflow.
+  const auto earlier = static_cast<std::uint64_t>(std::min(signed_ms, now_ms));
+  const auto later = static_cast<std::uint64_t>(std::max(signed_ms, now_ms));
+  return later - earlier <= limit;
 }
 
 SignatureCheck::SignatureCheck(const std::vector<std::string>& secrets, const SignatureHeader& header)

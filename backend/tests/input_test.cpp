@@ -40,6 +40,17 @@ TEST_F(Input, GarbageAndHugeHeadersGetAnAnswerAndAClose) {
   expect_still_serving();
 }
 
+TEST_F(Input, ATargetThatIsNotUtf8IsAnsweredInJson) {
+  // The 404 quotes the path; its stray bytes become replacement characters.
+  const std::string answer = backend_client().raw("GET /ta\x8e\x91 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(answer.rfind("HTTP/1.1 404", 0), 0u) << answer;
+  const std::size_t body = answer.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos) << answer;
+  EXPECT_EQ(json::parse(answer.substr(body + 4), nullptr, false),
+            json({{"error", "There is nothing at /ta\uFFFD\uFFFD."}}));
+  expect_still_serving();
+}
+
 TEST_F(Input, ASlowClientIsCutOff) {
   const auto started = std::chrono::steady_clock::now();
   // Half a header, then nothing: the connection ends when the request time is up.

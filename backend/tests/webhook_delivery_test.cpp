@@ -6,6 +6,8 @@
 #include "routes_live.hpp"
 #include "webhook_delivery.hpp"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace backend {
@@ -28,6 +30,19 @@ TEST(SignatureHeader, FreshWithinTheToleranceEitherWay) {
   EXPECT_FALSE(is_fresh(1'000'000, 1'000'000 + 300'001, five_minutes));
   EXPECT_TRUE(is_fresh(1'000'000 + 300'000, 1'000'000, five_minutes));
   EXPECT_FALSE(is_fresh(1'000'000 + 300'001, 1'000'000, five_minutes));
+}
+
+TEST(SignatureHeader, TimestampsAtTheEndsOfTheRangeAreNotFresh) {
+  constexpr auto lowest = std::numeric_limits<std::int64_t>::min();
+  constexpr auto highest = std::numeric_limits<std::int64_t>::max();
+  const std::chrono::seconds five_minutes(300);
+  EXPECT_FALSE(is_fresh(lowest, 1'767'225'600'000, five_minutes));
+  EXPECT_FALSE(is_fresh(highest, 1'767'225'600'000, five_minutes));
+  // A difference that wraps around would land inside the tolerance.
+  EXPECT_FALSE(is_fresh(lowest + 100, highest - 100, five_minutes));
+  EXPECT_FALSE(is_fresh(highest - 100, lowest + 100, five_minutes));
+  EXPECT_TRUE(is_fresh(highest, highest - 300'000, five_minutes));
+  EXPECT_TRUE(is_fresh(lowest, lowest + 300'000, five_minutes));
 }
 
 TEST(SignatureCheck, MatchesTheSignedBodyWithAnyConfiguredSecret) {
