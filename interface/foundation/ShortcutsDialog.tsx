@@ -1,5 +1,5 @@
 import { useId, useRef } from 'react';
-import { DialogLayer } from '../todo/DialogLayer';
+import { DialogLayer } from './DialogLayer';
 import { FONTS } from './fonts';
 import { SHORTCUT_LINES } from './shortcuts';
 import { t } from './text';

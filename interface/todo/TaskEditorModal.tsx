@@ -2,7 +2,7 @@ import { useId, useLayoutEffect, useRef, useState } from 'react';
 import { FONTS } from '../foundation/fonts';
 import { t } from '../foundation/text';
 import { useTheme } from '../foundation/theme';
-import { DialogLayer } from './DialogLayer';
+import { DialogLayer } from '../foundation/DialogLayer';
 
 export interface TaskEditorModalProps {
   visible: boolean;

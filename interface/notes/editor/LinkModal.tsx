@@ -2,7 +2,7 @@ import { useId, useRef, useState } from 'react';
 import { FONTS } from '../../foundation/fonts';
 import { t } from '../../foundation/text';
 import { useTheme } from '../../foundation/theme';
-import { DialogLayer } from '../../todo/DialogLayer';
+import { DialogLayer } from '../../foundation/DialogLayer';
 import { linkAddress } from './linkAddress';
 
 export interface LinkModalProps {
