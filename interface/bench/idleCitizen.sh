@@ -4,13 +4,8 @@
 # Usage: interface/bench/idleCitizen.sh [BUILD_DIR (default build)] [SECONDS (default 300)]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=$(realpath "${1:-build}")
-seconds=${2:-300}
-tarn=$build/host/tarn
-export TARN_DEVSERVER=${TARN_DEVSERVER:-$build/devserver/outline-devserver}
-for file in "$tarn" "$TARN_DEVSERVER"; do
-  [ -x "$file" ] || { echo "missing $file: build it first" >&2; exit 1; }
-done
 # shellcheck source=benchSession.sh
 source interface/bench/benchSession.sh
+use_build "${1:-build}"
+seconds=${2:-300}
 run_in_session bench/idleCitizen.ts "$seconds" "$tarn"

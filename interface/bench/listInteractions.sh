@@ -7,15 +7,8 @@
 # $TARN_DEVSERVER overrides the devserver binary (default BUILD_DIR/devserver/outline-devserver).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=$(realpath "${1:-build}")
-runs=${2:-7}
-tarn=$build/host/tarn
-devserver=${TARN_DEVSERVER:-$build/devserver/outline-devserver}
-for file in "$tarn" "$devserver"; do
-  [ -x "$file" ] || { echo "missing $file: build it first" >&2; exit 1; }
-done
-
-export TARN_DEVSERVER=$devserver
 # shellcheck source=benchSession.sh
 source interface/bench/benchSession.sh
+use_build "${1:-build}"
+runs=${2:-7}
 run_in_session bench/listInteractions.ts "$runs" "$tarn"

@@ -1,5 +1,6 @@
 import { useId, useRef } from 'react';
-import { DialogLayer } from '../todo/DialogLayer';
+import { cardPanel } from './cardPanelStyle';
+import { DialogLayer } from './DialogLayer';
 import { FONTS } from './fonts';
 import { SHORTCUT_LINES } from './shortcuts';
 import { t } from './text';
@@ -16,18 +17,9 @@ export function ShortcutsDialog({ onClose }: { onClose: () => void }) {
       labelledBy={titleId}
       initialFocus={close}
       panelStyle={{
-        top: 80,
-        left: 24,
-        right: 24,
-        maxWidth: 480,
+        ...cardPanel(palette, 80, 480),
         maxHeight: 'calc(100% - 120px)',
         overflowY: 'auto',
-        margin: '0 auto',
-        boxSizing: 'border-box',
-        padding: 20,
-        borderRadius: 16,
-        border: `1px solid ${palette.rule}`,
-        background: palette.sheet,
         color: palette.ink,
       }}
     >

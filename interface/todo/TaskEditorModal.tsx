@@ -1,8 +1,9 @@
 import { useId, useLayoutEffect, useRef, useState } from 'react';
+import { cardPanel } from '../foundation/cardPanelStyle';
 import { FONTS } from '../foundation/fonts';
 import { t } from '../foundation/text';
 import { useTheme } from '../foundation/theme';
-import { DialogLayer } from './DialogLayer';
+import { DialogLayer } from '../foundation/DialogLayer';
 
 export interface TaskEditorModalProps {
   visible: boolean;
@@ -57,18 +58,7 @@ function TaskEditorSheet({
       onClose={onClose}
       labelledBy={titleId}
       initialFocus={field}
-      panelStyle={{
-        top: 110,
-        left: 24,
-        right: 24,
-        maxWidth: 560,
-        margin: '0 auto',
-        boxSizing: 'border-box',
-        padding: 20,
-        borderRadius: 16,
-        border: `1px solid ${palette.rule}`,
-        background: palette.sheet,
-      }}
+      panelStyle={cardPanel(palette, 110, 560)}
     >
       <div aria-hidden style={{ fontFamily: FONTS.mono, fontSize: 12, color: palette.subtle }}>
         - [ ]

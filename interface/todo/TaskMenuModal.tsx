@@ -5,7 +5,7 @@ import { FONTS } from '../foundation/fonts';
 import { springUp } from '../foundation/entryMotion';
 import { t } from '../foundation/text';
 import { useTheme } from '../foundation/theme';
-import { DialogLayer } from './DialogLayer';
+import { DialogLayer } from '../foundation/DialogLayer';
 import { displayText } from './taskText';
 import type { TaskNode, TodoSection } from './todoDoc';
 

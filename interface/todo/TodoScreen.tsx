@@ -11,7 +11,7 @@ import { t } from '../foundation/text';
 import { useTheme } from '../foundation/theme';
 import { SyncBadge } from '../sync/SyncBadge';
 import { useCollapsedSections } from './collapsedSections';
-import { ErrorState } from './ErrorState';
+import { ErrorState } from '../foundation/ErrorState';
 import { applyFlatOrder, type FlatEntry } from './flatOrder';
 import { usePersonalSpaceContext } from './PersonalSpaceProvider';
 import { PressGuard } from './pressGuard';

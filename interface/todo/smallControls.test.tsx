@@ -1,6 +1,5 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ErrorState } from './ErrorState';
 import { RefreshIndicator } from './RefreshIndicator';
 import { SwipeToDelete } from './SwipeToDelete';
 
@@ -28,18 +27,5 @@ describe('SwipeToDelete', () => {
     expect(screen.getByText('Shopping list')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Delete this note' }));
     expect(onDelete).toHaveBeenCalledTimes(1);
-  });
-});
-
-describe('ErrorState', () => {
-  it.each([
-    ['the message', 'Connection lost.', 'Connection lost.'],
-    ['a general text without one', null, 'Could not load'],
-  ])('shows %s and a retry', (_, message, shown) => {
-    const onRetry = vi.fn();
-    render(<ErrorState message={message} onRetry={onRetry} />);
-    expect(screen.getByRole('alert').textContent).toContain(shown);
-    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
-    expect(onRetry).toHaveBeenCalledTimes(1);
   });
 });

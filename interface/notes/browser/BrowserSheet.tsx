@@ -2,7 +2,7 @@ import type { ReactNode } from 'react';
 import { bottomSheetGrabBar, bottomSheetPanel } from '../../foundation/bottomSheetStyle';
 import { springUp } from '../../foundation/entryMotion';
 import { useTheme } from '../../foundation/theme';
-import { DialogLayer } from '../../todo/DialogLayer';
+import { DialogLayer } from '../../foundation/DialogLayer';
 
 export interface BrowserSheetProps {
   /** The element whose text names the sheet. */

@@ -11,7 +11,7 @@ import { dialogOpen, shortcutOf } from '../../foundation/shortcuts';
 import { t } from '../../foundation/text';
 import { useTheme } from '../../foundation/theme';
 import { SyncNotice } from '../../sync/SyncNotice';
-import { ErrorState } from '../../todo/ErrorState';
+import { ErrorState } from '../../foundation/ErrorState';
 import { usePersonalSpaceContext } from '../../todo/PersonalSpaceProvider';
 import { PullToRefresh } from '../../todo/PullToRefresh';
 import { RefreshIndicator } from '../../todo/RefreshIndicator';

@@ -1,8 +1,9 @@
 import { useId, useRef, useState } from 'react';
+import { cardPanel } from '../../foundation/cardPanelStyle';
 import { FONTS } from '../../foundation/fonts';
 import { t } from '../../foundation/text';
 import { useTheme } from '../../foundation/theme';
-import { DialogLayer } from '../../todo/DialogLayer';
+import { DialogLayer } from '../../foundation/DialogLayer';
 import { linkAddress } from './linkAddress';
 
 export interface LinkModalProps {
@@ -51,18 +52,7 @@ function LinkSheet({ href, label, onSubmit, onRemove, onClose }: LinkModalProps)
       onClose={onClose}
       labelledBy={captionId}
       initialFocus={field}
-      panelStyle={{
-        top: 110,
-        left: 24,
-        right: 24,
-        maxWidth: 480,
-        margin: '0 auto',
-        boxSizing: 'border-box',
-        padding: 20,
-        borderRadius: 16,
-        border: `1px solid ${palette.rule}`,
-        background: palette.sheet,
-      }}
+      panelStyle={cardPanel(palette, 110, 480)}
     >
       <div
         id={captionId}

@@ -17,7 +17,7 @@ import { t } from '../../foundation/text';
 import { useTheme } from '../../foundation/theme';
 import { OFFLINE_SUPPORTED } from '../../sync/offlineStore';
 import { SyncBadge } from '../../sync/SyncBadge';
-import { ErrorState } from '../../todo/ErrorState';
+import { ErrorState } from '../../foundation/ErrorState';
 import type { AttachmentFlow } from './attachmentFlow';
 import { closeNote } from './closeNote';
 import { ConflictBanner } from './ConflictBanner';

@@ -1,10 +1,27 @@
 import react from '@vitejs/plugin-react';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { build } from 'vite';
+import { basename, join, resolve } from 'node:path';
+import { build, type Plugin } from 'vite';
 
 const HARNESS = resolve(import.meta.dirname, 'harness');
+
+/**
+ * Serves harness/NAME.html as the one page document, harness/page.html, started by the module
+ * NAMEHarness.tsx beside it.
+ */
+function harnessPage(path: string): Plugin {
+  return {
+    name: 'tarn-harness-page',
+    enforce: 'pre',
+    resolveId: (id) => (id === path ? path : undefined),
+    load: async (id) => {
+      if (id !== path) return undefined;
+      const page = await readFile(join(HARNESS, 'page.html'), 'utf8');
+      return page.replace('%HARNESS%', `${basename(path, '.html')}Harness.tsx`);
+    },
+  };
+}
 
 export interface BuiltHarness {
   directory: string;
@@ -17,17 +34,18 @@ export interface BuiltHarness {
  */
 export async function buildHarness(page = 'shell.html'): Promise<BuiltHarness> {
   const directory = await mkdtemp(join(tmpdir(), 'tarn-shell-harness-'));
+  const input = join(HARNESS, page);
   await build({
     configFile: false,
     root: HARNESS,
     base: './',
     logLevel: 'warn',
-    plugins: [react()],
+    plugins: [harnessPage(input), react()],
     build: {
       outDir: directory,
       emptyOutDir: false,
       assetsInlineLimit: 0,
-      rollupOptions: { input: join(HARNESS, page) },
+      rollupOptions: { input },
     },
   });
   return { directory, remove: () => rm(directory, { recursive: true, force: true }) };

@@ -7,8 +7,8 @@ import {
   type ReactNode,
   type RefObject,
 } from 'react';
-import { fadeIn } from '../foundation/entryMotion';
-import { useTheme } from '../foundation/theme';
+import { fadeIn } from './entryMotion';
+import { useTheme } from './theme';
 
 const FOCUSABLE = 'button:not([disabled]), textarea:not([disabled]), input:not([disabled])';
 

@@ -1,8 +1,8 @@
 import { CloudOff } from 'lucide-react';
-import { Centered } from '../foundation/Centered';
-import { FONTS } from '../foundation/fonts';
-import { t } from '../foundation/text';
-import { useTheme } from '../foundation/theme';
+import { Centered } from './Centered';
+import { FONTS } from './fonts';
+import { t } from './text';
+import { useTheme } from './theme';
 
 export interface ErrorStateProps {
   /** What went wrong; a general text is shown when there is none. */
