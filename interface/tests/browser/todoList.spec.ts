@@ -377,7 +377,10 @@ test('the task being edited stays in the page while the list scrolls away, and i
 
 test('the list keeps its place when the notes tab is shown and left again', async ({ page }) => {
   await openList(page, `## Current\n\n${openTasks(500)}`);
+  const top = await page.getByRole('checkbox').first().getAttribute('aria-label');
   await scroller(page).evaluate((element) => element.scrollTo(0, 6000));
+  // The list draws the rows of the new place in the frame after the scroll.
+  await expect(page.getByRole('checkbox').first()).not.toHaveAttribute('aria-label', top!);
   const shown = await page.getByRole('checkbox').first().getAttribute('aria-label');
   await page.getByRole('tab', { name: 'notes' }).click();
   await page.getByRole('tab', { name: 'tasks' }).click();
