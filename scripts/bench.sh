@@ -44,11 +44,6 @@ bench note-editing bash interface/bench/noteEditing.sh "$build" "$runs" "$keys"
 bench citizen bash interface/bench/idleCitizen.sh "$build" "$idle"
 bench devserver env ROUNDS=$rounds_wrk bash devserver/bench/run.sh "$build/devserver/outline-devserver" "$wrk_seconds"
 bench backend-sockets bash backend/bench/run.sh "$build" "$sockets" "$rounds"
-# Uploads: the benchmark is being written elsewhere; it runs here once its script exists.
-if [ -f interface/bench/uploads.sh ]; then
-  bench uploads bash interface/bench/uploads.sh "$build" "$runs"
-else
-  echo "BENCH {\"bench\":\"uploads\",\"what\":\"no benchmark yet (interface/bench/uploads.sh)\",\"figure\":\"-\",\"baseline\":\"-\",\"ratio\":null,\"goal\":\"-\",\"met\":true}" >"$logs/uploads.log"
-fi
+bench uploads bash interface/bench/attachmentUpload.sh "$build" "$runs"
 
 node scripts/bench-table.mjs "$logs"/*.log

@@ -6,6 +6,7 @@
 //
 // Usage (inside Xvfb and a D-Bus session with an unlocked keyring; see attachmentUpload.sh):
 //   TARN_DEVSERVER=… node bench/run.mjs bench/attachmentUpload.ts RUNS TARN
+import { benchLine } from './benchLine';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -149,6 +150,24 @@ export async function main(): Promise<void> {
     console.log(
       `upload from the page through the host: ${ms(median(host))} (${(median(host) / median(curl)).toFixed(2)}x)`,
     );
+    benchLine({
+      bench: 'uploads',
+      what: `${mb(FILE_BYTES)} file uploaded from the page through the host`,
+      figure: ms(median(host)),
+      baseline: `curl -F ${ms(median(curl))}`,
+      ratio: median(host) / median(curl),
+      goal: 'at most 1.5',
+      met: median(host) / median(curl) <= 1.5,
+    });
+    benchLine({
+      bench: 'uploads',
+      what: "page's web process growth per upload",
+      figure: mb(median(pageGrowth)),
+      baseline: `the file ${mb(FILE_BYTES)}`,
+      ratio: median(pageGrowth) / FILE_BYTES,
+      goal: 'below 1',
+      met: median(pageGrowth) / FILE_BYTES < 1,
+    });
     console.log(
       `page's web process growth per upload: ${mb(median(pageGrowth))} (${(median(pageGrowth) / FILE_BYTES).toFixed(3)} of the file), ` +
         `largest ${mb(Math.max(...pageGrowth))}`,
