@@ -38,6 +38,31 @@ function runsMeetInsideAWord(spans: readonly Span[]): boolean {
   });
 }
 
+/**
+ * Whether emphasis or strong closes right where the other opens, with a word character on one
+ * side and anything else (a code span's backtick included) on the other: the two asterisk runs
+ * are written as one, which then only closes or only opens ("a*a***`b`**"), so no CommonMark text
+ * holds that either.
+ */
+function asteriskRunsJoin(spans: readonly Span[]): boolean {
+  const stars = (s: Span) => s.marks.filter((m) => m === 'strong' || m === 'em');
+  const cells = spans.flatMap((s) => Array.from(s.text, (char) => ({ char, s })));
+  return cells.some((cell, k) => {
+    const before = cells[k - 1];
+    if (before === undefined || before.s.href !== cell.s.href) return false;
+    const closing = stars(before.s).filter((m) => !cell.s.marks.includes(m));
+    const opening = stars(cell.s).filter((m) => !before.s.marks.includes(m));
+    if (closing.length === 0 || opening.length === 0) return false;
+    const code = (s: Span) => s.marks.includes('code');
+    const wordBefore =
+      (code(before.s) === code(cell.s) || !code(before.s)) &&
+      kindOf(before.char, 'last') === 'word';
+    const wordAfter =
+      (code(before.s) === code(cell.s) || !code(cell.s)) && kindOf(cell.char, 'first') === 'word';
+    return wordBefore !== wordAfter;
+  });
+}
+
 function meet(
   outer: { char: string; s: Span },
   cell: { char: string; s: Span },
@@ -245,7 +270,7 @@ describe('serializeSpans for a CommonMark reader', () => {
         fc.assert(
           fc.property(spanList, (spans) => {
             const settled = settleMarkEdges(spans);
-            fc.pre(!runsMeetInsideAWord(settled));
+            fc.pre(!runsMeetInsideAWord(settled) && !asteriskRunsJoin(settled));
             const written = serializeSpans(spans);
             expect(commonMarkSpans(written)).toEqual(asServerReads(settled));
           }),

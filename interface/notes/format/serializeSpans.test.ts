@@ -64,6 +64,18 @@ describe('spansOf and serializeSpans', () => {
     expect(spansOf(markdown)).toBeNull();
   });
 
+  it('leaves emphasis closing where strong opens before code to raw Markdown, never misread', () => {
+    // A CommonMark reader joins the two asterisk runs into one that only closes; no text of its
+    // holds these spans, and the grammar does not pretend to.
+    const spans = [
+      span('a', ['strike']),
+      span('a', ['strike', 'em']),
+      span('a', ['strong', 'strike', 'code']),
+    ];
+    expect(serializeSpans(spans)).toBe('~~a*a***`a`**~~');
+    expect(spansOf(serializeSpans(spans))).toBeNull();
+  });
+
   it('normalises the spans it is given before writing', () => {
     expect(serializeSpans([span('a'), span(''), span('b')])).toBe('ab');
   });
