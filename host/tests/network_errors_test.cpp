@@ -89,26 +89,9 @@ std::string connect_timeout() {
   return text;
 }
 
-// TLS spoken to a server that answers in plain HTTP.
-std::string tls_to_plain_server() {
-  asio::io_context io;
-  tcp::acceptor plain(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-  std::thread answer([&] {
-    tcp::socket peer(io);
-    plain.accept(peer);
-    std::array<char, 1024> hello;
-    boost::system::error_code ec;
-    peer.read_some(asio::buffer(hello), ec);
-    asio::write(peer, asio::buffer(std::string("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")), ec);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  });
-  std::string text = api_failure("https://127.0.0.1:" + std::to_string(plain.local_endpoint().port()));
-  answer.join();
-  return text;
-}
-
-// A server that starts its answer and closes the connection halfway through the body.
-std::string cut_answer() {
+// The failure of one call to a loopback server that reads the request, writes `reply` and then
+// either holds the connection a moment (`close_at_once` false) or closes it at once.
+std::string failure_against_reply(const std::string& scheme, const std::string& reply, bool close_at_once) {
   asio::io_context io;
   tcp::acceptor server(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
   std::thread answer([&] {
@@ -117,13 +100,27 @@ std::string cut_answer() {
     std::array<char, 4096> request;
     boost::system::error_code ec;
     peer.read_some(asio::buffer(request), ec);
-    const std::string half = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"ok\":";
-    asio::write(peer, asio::buffer(half), ec);
-    peer.close(ec);
+    asio::write(peer, asio::buffer(reply), ec);
+    if (close_at_once) {
+      peer.close(ec);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
   });
-  std::string text = api_failure("http://127.0.0.1:" + std::to_string(server.local_endpoint().port()));
+  std::string text = api_failure(scheme + "://127.0.0.1:" + std::to_string(server.local_endpoint().port()));
   answer.join();
   return text;
+}
+
+// TLS spoken to a server that answers in plain HTTP.
+std::string tls_to_plain_server() {
+  return failure_against_reply("https", "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n", false);
+}
+
+// A server that starts its answer and closes the connection halfway through the body.
+std::string cut_answer() {
+  return failure_against_reply(
+      "http", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"ok\":", true);
 }
 
 const std::map<std::string, std::function<std::string()>>& producers() {

@@ -58,6 +58,21 @@ async function tabStops(page: Page, limit = 60): Promise<Stop[]> {
 
 const names = (stops: Stop[]) => stops.map((stop) => stop.name);
 
+/** Checks that every expected stop is in `order`, in the expected sequence. */
+function expectInOrder(order: string[], expected: (string | RegExp)[]) {
+  const found = expected.map((name) =>
+    order.findIndex((stop) => (typeof name === 'string' ? stop === name : name.test(stop))),
+  );
+  expect(
+    found.every((index) => index >= 0),
+    order.join(' | '),
+  ).toBe(true);
+  expect(
+    [...found].sort((a, b) => a - b),
+    order.join(' | '),
+  ).toEqual(found);
+}
+
 test('Tab goes through the to-do tab top to bottom, then the tab bar, with a ring on each stop', async ({
   page,
 }) => {
@@ -70,8 +85,6 @@ test('Tab goes through the to-do tab top to bottom, then the tab bar, with a rin
   const stops = await tabStops(page);
   expect(stops.filter((stop) => !stop.ring)).toEqual([]);
   const order = names(stops);
-  const at = (name: string | RegExp) =>
-    order.findIndex((stop) => (typeof name === 'string' ? stop === name : name.test(stop)));
   const expected = [
     /^Account /,
     'Section Current',
@@ -80,15 +93,7 @@ test('Tab goes through the to-do tab top to bottom, then the tab bar, with a rin
     'Section Recent completed',
     'tasks',
   ];
-  const found = expected.map(at);
-  expect(
-    found.every((index) => index >= 0),
-    order.join(' | '),
-  ).toBe(true);
-  expect(
-    [...found].sort((a, b) => a - b),
-    order.join(' | '),
-  ).toEqual(found);
+  expectInOrder(order, expected);
 });
 
 test('Tab goes through the notes tab: header, search, collections, rows, then the tab bar', async ({
@@ -102,15 +107,7 @@ test('Tab goes through the notes tab: header, search, collections, rows, then th
   expect(stops.filter((stop) => !stop.ring)).toEqual([]);
   const order = names(stops);
   const expected = [/^Account /, /^Search notes$/, /^all$/, /^Tasks$/, /^New note$/, /^notes$/];
-  const found = expected.map((name) => order.findIndex((stop) => name.test(stop)));
-  expect(
-    found.every((index) => index >= 0),
-    order.join(' | '),
-  ).toBe(true);
-  expect(
-    [...found].sort((a, b) => a - b),
-    order.join(' | '),
-  ).toEqual(found);
+  expectInOrder(order, expected);
 });
 
 test('the window shortcuts switch tabs, add, refresh, list themselves, and Escape closes', async ({
