@@ -30,14 +30,20 @@ export function AuthProvider({ children }: { children?: ReactNode }) {
   // While the sign-in has expired: the user it belonged to (null if never read).
   const expiredUser = useRef<OutlineUser | null | undefined>(undefined);
 
-  const startIdentityLoad = useCallback(() => {
-    const mine = ++generation.current;
-    void loadIdentity({
-      isLatest: () => mine === generation.current,
-      publish: (user: OutlineUser | null) => change({ user, userError: null }),
-      fail: (userError: string) => change({ userError }),
-    });
-  }, [change]);
+  const startIdentityLoad = useCallback(
+    (read?: Promise<OutlineUser | null>) => {
+      const mine = ++generation.current;
+      void loadIdentity(
+        {
+          isLatest: () => mine === generation.current,
+          publish: (user: OutlineUser | null) => change({ user, userError: null }),
+          fail: (userError: string) => change({ userError }),
+        },
+        read,
+      );
+    },
+    [change],
+  );
 
   // A layout effect starts this before the frame is painted rather than after it: each step
   // from page load to the list on screen would otherwise wait for a paint.
@@ -89,23 +95,26 @@ export function AuthProvider({ children }: { children?: ReactNode }) {
    * user, the earlier user's screens are replaced; when the user cannot be read, they are kept,
    * as the same person most likely signed in again.
    */
-  const resume = useCallback(async (before: OutlineUser | null) => {
-    let now: OutlineUser | null = null;
-    try {
-      now = await fetchCurrentUser();
-    } catch {
-      // Unknown: the screens stay.
-    }
-    expiredUser.current = undefined;
-    const switched = before !== null && now !== null && before.id !== now.id;
-    setFields((previous) => ({
-      ...previous,
-      status: 'signedIn',
-      error: null,
-      user: now ?? previous.user,
-      account: switched ? previous.account + 1 : previous.account,
-    }));
-  }, []);
+  const resume = useCallback(
+    async (before: OutlineUser | null, read: Promise<OutlineUser | null>) => {
+      let now: OutlineUser | null = null;
+      try {
+        now = await read;
+      } catch {
+        // Unknown: the screens stay.
+      }
+      expiredUser.current = undefined;
+      const switched = before !== null && now !== null && before.id !== now.id;
+      setFields((previous) => ({
+        ...previous,
+        status: 'signedIn',
+        error: null,
+        user: now ?? previous.user,
+        account: switched ? previous.account + 1 : previous.account,
+      }));
+    },
+    [],
+  );
 
   const signIn = useCallback(async () => {
     change({ signingIn: true, error: null, userError: null });
@@ -113,8 +122,14 @@ export function AuthProvider({ children }: { children?: ReactNode }) {
       const result = await session.signIn();
       if (result.outcome === 'error') change({ error: result.message });
       if (result.outcome !== 'success') return;
-      if (expiredUser.current !== undefined) await resume(expiredUser.current);
-      startIdentityLoad();
+      if (expiredUser.current === undefined) {
+        startIdentityLoad();
+        return;
+      }
+      // The user read to decide whether the screens stay is the identity load's reading too.
+      const read = fetchCurrentUser();
+      await resume(expiredUser.current, read);
+      startIdentityLoad(read);
     } finally {
       change({ signingIn: false });
     }

@@ -196,8 +196,13 @@ describe('an expired sign-in', () => {
     document.removeEventListener('keydown', screensHeard);
     expect(screensHeard).not.toHaveBeenCalled();
 
+    const readsBefore = host.outline.calls.filter((call) => call.method === 'auth.info').length;
     await signInFromScreen();
     expect(screen.queryByRole('dialog')).toBeNull();
+    // One reading of the user decides whether the screens stay and loads the identity.
+    expect(host.outline.calls.filter((call) => call.method === 'auth.info')).toHaveLength(
+      readsBefore + 1,
+    );
     expect(screen.getByRole('tablist').closest('[inert]')).toBeNull();
     expect(tab(t('tabs.notes')).getAttribute('aria-selected')).toBe('true');
     expect(notesClicks()).toBe('clicked 1');

@@ -16,11 +16,14 @@ export interface IdentitySink {
 }
 
 /**
- * Reads the signed-in user from Outline. A slow answer is preceded by the device's copy; an
+ * Reads the signed-in user from Outline (or takes `read`, a reading already under way). A slow answer is preceded by the device's copy; an
  * answer naming a different user than that copy erases the offline data of the previous one.
  */
-export async function loadIdentity(sink: IdentitySink): Promise<void> {
-  const request = takeEarlyUser() ?? fetchCurrentUser();
+export async function loadIdentity(
+  sink: IdentitySink,
+  read: Promise<OutlineUser | null> = takeEarlyUser() ?? fetchCurrentUser(),
+): Promise<void> {
+  const request = read;
   try {
     let answer = await withDeadline(request, IDENTITY_DEADLINE_MS);
     if (answer === PENDING) {
